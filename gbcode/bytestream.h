@@ -1,0 +1,88 @@
+// The byte streams every program reads and writes: standard input, output and
+// error as plain bytes, with large buffers over the file descriptors so that
+// no byte costs a system call.
+//
+// - Reading gives 0..255, or -1 at end of input (and -1 ever after).
+// - Before the program blocks to read more input, everything written so far
+//   goes out, so output never waits on input.
+// - A failed read or write is reported ("read error: ...", "write error: ...")
+//   and ends the program with status 1; it is never taken for end of input
+//   or for success.
+// - endProgram() is the one way out: it writes standard output, then
+//   standard error, and ends the process.
+#ifndef GBCODE_BYTESTREAM_H
+#define GBCODE_BYTESTREAM_H
+
+#include <cstddef>
+
+#ifndef STREAM_BUFSIZE
+#define STREAM_BUFSIZE (128 * 1024)
+#endif
+
+struct ByteIn {
+    int fd;
+    size_t pos;   // next byte to hand out
+    size_t len;   // bytes held in buf
+    bool atEnd;   // a read gave end of input
+    unsigned char buf[STREAM_BUFSIZE];
+};
+
+struct ByteOut {
+    int fd;
+    size_t len;   // bytes waiting in buf
+    bool wrote;   // anything ever reached the descriptor
+    unsigned char buf[STREAM_BUFSIZE];
+};
+
+extern ByteIn stdIn;
+extern ByteOut stdOut;
+extern ByteOut stdErr;
+
+// Refills the buffer; the slow path of getByte.
+int refill(ByteIn *in);
+
+inline int getByte(ByteIn *in)
+{
+    return in->pos < in->len ? in->buf[in->pos++] : refill(in);
+}
+
+// Gives back c, the value the last getByte returned, so that the next read
+// gives it again. Giving back -1 does nothing: the next read is -1 again.
+inline void ungetByte(ByteIn *in, int c)
+{
+    if (c >= 0)
+        in->buf[--in->pos] = (unsigned char)c;
+}
+
+// Writes what is buffered to the descriptor, retrying short writes.
+void flushOut(ByteOut *out);
+
+// Writes the low eight bits of c.
+inline void putByte(ByteOut *out, int c)
+{
+    if (out->len == sizeof out->buf)
+        flushOut(out);
+    out->buf[out->len++] = (unsigned char)c;
+}
+
+void putBytes(ByteOut *out, const void *p, size_t n);
+
+// Writes a NUL-terminated literal such as "~}".
+void putString(ByteOut *out, const char *s);
+
+// A printf-like message. Conversions: "%s" (a string), "%c" (the low eight
+// bits of an int), "%x" with an optional width such as "%2x" (an int taken
+// as a 32-bit unsigned number, in lower-case hex, padded on the left with
+// spaces), and "%%".
+void putMessage(ByteOut *out, const char *fmt, ...);
+
+// Flushes standard output, then standard error, and ends the process with
+// status (1 if the output could not be written).
+[[noreturn]] void endProgram(int status);
+
+// How the process really ends once the streams are written out. It stands
+// in a file of its own so that a test harness that runs a filter inside its
+// own process can link another.
+[[noreturn]] void exitProcess(int status);
+
+#endif

@@ -1,0 +1,25 @@
+// The two HZ encoders, hzenc-dos (8-bit GB input) and hzenc-mac (SGB
+// input): one command line and one encoding loop; only the input step, which
+// decides what a byte 0x80..0xFF is, differs between them.
+#ifndef HZENCODE_HZENCODE_H
+#define HZENCODE_HZENCODE_H
+
+#include "bytestream.h"
+
+// Settings, written by main before filter runs.
+extern int CR2LF;           // -n: an input carriage return is written as a line feed
+extern int termStyle;       // -t: line-length control on
+extern int MAXLEN;          // the longest output line under -t, line feed not counted
+extern const int MINLEN;    // the smallest MAXLEN that -t accepts
+extern const char *progname;
+
+[[noreturn]] void warning();
+void filter(ByteIn *in, ByteOut *out);
+
+// The input step of each encoder. c is a byte 0x80..0xFF just read. When c
+// and the byte after it form a valid character, readChar stores its GB code
+// and returns 1. Otherwise it reports what it drops on standard error, puts
+// back any byte it does not drop, and returns 0.
+int readChar(int c, ByteIn *in, int *row, int *cell);
+
+#endif

@@ -1,0 +1,36 @@
+// hzenc-zw: convert ZW text on standard input, whose Chinese lines begin
+// with "zW" and hold 7-bit GB codes, to HZ on standard output.
+#include "zwconvert.h"
+
+int showComment = 0;
+int mapASCII = 0;
+const char *progname = "hzenc-zw";
+
+void warning()
+{
+    putMessage(&stdErr, "usage: %s [-c] [-a] < foo.zw > foo.hz\n", progname);
+    endProgram(1);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 0 && argv[0] != nullptr)
+        progname = argv[0];
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        if (arg[0] != '-')
+            warning();
+        switch (arg[1]) {
+        case 'a':
+            mapASCII = 1;
+            break;
+        case 'c':
+            showComment = 1;
+            break;
+        default:
+            warning();
+        }
+    }
+    filter(&stdIn, &stdOut);
+    endProgram(0);
+}
