@@ -5,7 +5,7 @@
 #include "gbcode.h"
 #include "hzdecode.h"
 
-void filter(ByteIn *in, ByteOut *out)
+void plainFilter(ByteIn *in, ByteOut *out)
 {
     bool gbMode = false;
 
@@ -38,4 +38,11 @@ void filter(ByteIn *in, ByteOut *out)
             putByte(out, LF2CR && c == '\n' ? '\r' : c);
         }
     }
+}
+
+// The conversion the program runs. It is the plain loop for now; faster
+// paths for long runs go here, with plainFilter as their reference.
+void filter(ByteIn *in, ByteOut *out)
+{
+    plainFilter(in, out);
 }

@@ -10,6 +10,10 @@ extern int LF2CR;
 
 void filter(ByteIn *in, ByteOut *out);
 
+// The same conversion as filter, one byte at a time: the reference that the
+// fast paths of filter must match byte for byte.
+void plainFilter(ByteIn *in, ByteOut *out);
+
 // The output mapping of each decoder: gb2dos or gb2mac.
 void gb2local(int row, int cell, int *b1, int *b2);
 

@@ -4,7 +4,7 @@
 // whenever the line would otherwise grow past MAXLEN bytes.
 #include "hzencode.h"
 
-void filter(ByteIn *in, ByteOut *out)
+void plainFilter(ByteIn *in, ByteOut *out)
 {
     bool gbMode = false;
     // Bytes written since the last line feed or soft break. It only matters
@@ -60,4 +60,11 @@ void filter(ByteIn *in, ByteOut *out)
     }
     if (gbMode)
         putString(out, "~}");
+}
+
+// The conversion the program runs. It is the plain loop for now; faster
+// paths for long runs go here, with plainFilter as their reference.
+void filter(ByteIn *in, ByteOut *out)
+{
+    plainFilter(in, out);
 }

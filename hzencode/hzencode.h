@@ -16,6 +16,10 @@ extern const char *progname;
 [[noreturn]] void warning();
 void filter(ByteIn *in, ByteOut *out);
 
+// The same conversion as filter, one byte at a time: the reference that the
+// fast paths of filter must match byte for byte.
+void plainFilter(ByteIn *in, ByteOut *out);
+
 // The input step of each encoder. c is a byte 0x80..0xFF just read. When c
 // and the byte after it form a valid character, readChar stores its GB code
 // and returns 1. Otherwise it reports what it drops on standard error, puts

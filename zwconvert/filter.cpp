@@ -24,7 +24,7 @@ static void putEscaped(ByteOut *out, int c)
     putString(out, "~{");
 }
 
-void filter(ByteIn *in, ByteOut *out)
+void plainFilter(ByteIn *in, ByteOut *out)
 {
     bool chineseLine = false;
     bool atLineStart = true;
@@ -82,4 +82,11 @@ void filter(ByteIn *in, ByteOut *out)
                 putText(out, c);
         }
     }
+}
+
+// The conversion the program runs. It is the plain loop for now; faster
+// paths for long runs go here, with plainFilter as their reference.
+void filter(ByteIn *in, ByteOut *out)
+{
+    plainFilter(in, out);
 }

@@ -11,4 +11,8 @@ extern const char *progname;
 [[noreturn]] void warning();
 void filter(ByteIn *in, ByteOut *out);
 
+// The same conversion as filter, one byte at a time: the reference that the
+// fast paths of filter must match byte for byte.
+void plainFilter(ByteIn *in, ByteOut *out);
+
 #endif
