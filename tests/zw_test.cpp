@@ -305,6 +305,60 @@ TEST(ZwLongInput, UnitsAndLineStartsAcrossReadsAreConvertedAlike)
     }
 }
 
+// Long lines made of known pieces, in an order that changes from place to
+// place, so that every kind of unit and comment byte meets the edge of a read.
+TEST(ZwLongInput, LongLinesOfMixedPiecesComeOutPieceByPiece)
+{
+    struct Piece {
+        std::string zw, hz, hzAscii;
+    };
+    const Piece units[] = {
+        {"0!", "0!", "0!"},        {"~}", "~}", "~}"},           {"#A", "#A", "~}A~{"},
+        {"#~", "#~", "~}~~~{"},    {"# ", "~} ~{", "~} ~{"},     {"#\x80", "~}\x80~{", "~}\x80~{"},
+        {"##", "##", "~}#~{"},     {"0#", "0#", "0#"},           {"#\r", "~}\r~{", "~}\r~{"},
+    };
+    const Piece comments[] = {
+        {"~", "~~", "~~"}, {"a", "a", "a"}, {"z", "z", "z"}, {"zW", "zW", "zW"}, {"\xb0", "\xb0", "\xb0"},
+    };
+    unsigned seed = 12345;
+    auto pick = [&seed](size_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    // The HZ for the options none, -a, -c and -c -a.
+    std::string in, want[4];
+    for (int line = 0; line < 6; line++) {
+        std::string zw = "zW", hz = "~{", hzAscii = "~{";
+        for (int i = 0; i < 30000; i++) {
+            const Piece &p = units[pick(sizeof units / sizeof units[0])];
+            zw += p.zw;
+            hz += p.hz;
+            hzAscii += p.hzAscii;
+        }
+        // Odd lines end softly, even ones with "#" and a line feed.
+        in += zw + (line % 2 ? "\n" : "#\n");
+        const std::string end = line % 2 ? "~}~\n" : "~}\n";
+        // Then a long comment line, which cannot begin with "zW".
+        std::string text = "c", copied = "c";
+        for (int i = 0; i < 40000; i++) {
+            const Piece &p = comments[pick(sizeof comments / sizeof comments[0])];
+            text += p.zw;
+            copied += p.hz;
+        }
+        in += text + "\n";
+        want[0] += hz + end;
+        want[1] += hzAscii + end;
+        want[2] += hz + end + copied + "\n";
+        want[3] += hzAscii + end + copied + "\n";
+    }
+    expectRuns({
+        {{}, in, {want[0], "", 0}},
+        {{"-a"}, in, {want[1], "", 0}},
+        {{"-c"}, in, {want[2], "", 0}},
+        {{"-c", "-a"}, in, {want[3], "", 0}},
+    });
+}
+
 TEST(ZwStreams, OutputNeverWaitsOnInputAndFaultsOfTheStreamsAreReported)
 {
     // The writer sends its second line only once the first one has been
