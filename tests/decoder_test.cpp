@@ -226,4 +226,20 @@ TEST(DecoderIO, ReadAndWriteErrorsAreReportedWithStatus1)
     }
 }
 
+TEST(DecoderIO, OutputAndWarningsNeverWaitOnInput)
+{
+    // The writer sends its second line only once the decoder has written
+    // the first one and its warning; it gives up after ten seconds and says
+    // so.
+    const std::string waitForOutput =
+        "out=$(mktemp); err=$(mktemp); { printf 'a~{0!~}\\260\\n'; i=0; "
+        "while ! [ -s \"$out\" ] || ! [ -s \"$err\" ]; do i=$((i+1)); "
+        "if [ $i -gt 100 ]; then echo 'output waited on input' >&2; break; fi; sleep 0.1; done; "
+        "printf 'b\\n'; } | \"$BIN/$PROG\" > \"$out\" 2> \"$err\"; cat \"$out\"; cat \"$err\" >&2; "
+        "rm -f \"$out\" \"$err\"";
+    const std::string warning = "unexpected non-ASCII char: b0\n";
+    EXPECT_EQ(runShell("PROG=hzdec-dos; " + waitForOutput, ""), (Result{"a\xB0\xA1\nb\n", warning, 0}));
+    EXPECT_EQ(runShell("PROG=hzdec-mac; " + waitForOutput, ""), (Result{"a\x88\x9F\nb\n", warning, 0}));
+}
+
 }  // namespace
