@@ -1,0 +1,83 @@
+// Runs the real programs inside the fuzzer's process. Each program's sources
+// are compiled into a namespace of their own (hzenc, hzdec, zw), so that an
+// encoder and a decoder, each with its own main, filter and settings, link
+// into one harness. Standard input, output and error are memory files; the
+// end of the program (exitProcess) jumps back into the harness, so usage
+// errors and fatal range errors are reached like any other path.
+#ifndef FUZZ_HARNESS_H
+#define FUZZ_HARNESS_H
+
+#include "prelude.h"
+
+#include <string>
+#include <vector>
+
+typedef void Filter(ByteIn *in, ByteOut *out);
+
+// Until a program keeps its byte-at-a-time loop as plainFilter, its
+// namespace finds this null pointer instead, and no comparison is made.
+namespace noPlainFilter {
+constexpr Filter *plainFilter = nullptr;
+}
+
+struct Program {
+    const char *name;                 // argv[0]
+    int (*main)(int argc, char **argv);
+    Filter *plainFilter;              // the reference loop, or nullptr
+    void (*resetSettings)();          // back to the values before main
+};
+
+struct Result {
+    std::string out;
+    std::string err;
+    int status;
+    bool filterRan;   // main got past its options and read the input
+};
+
+// Runs p's main with argv[0] = p.name and args after it, input on standard
+// input. When the program has a plainFilter and main got to its filter, runs
+// plainFilter on the same input with the settings main chose and stops the
+// fuzzer unless stdout, stderr and status are the same.
+Result runProgram(const Program &p, const std::vector<std::string> &args, const std::string &input);
+
+// What the fuzzer's input asks for: its first byte chooses the command line.
+// A first byte 0xC0..0xFF is followed by (byte & 3) raw arguments, each
+// ended by a NUL byte, for the option parser; any other first byte is a set
+// of flags that the harness turns into valid options, and when flag 4 is set
+// the byte after it is a number for them.
+struct Case {
+    bool raw;
+    unsigned flags;
+    unsigned number;
+    std::vector<std::string> args;   // the raw arguments
+    std::string data;                // the program's input
+};
+Case parseCase(const uint8_t *bytes, size_t size);
+
+// The text an encoder keeps of its input and the warnings it writes for the
+// bytes it drops, by the rules for valid characters: hzenc-dos takes lead
+// and trail 0xA1..0xFE; hzenc-mac takes lead 0x81..0xAF with trail
+// 0x40..0x7E or 0x80..0xFC, drops a user-defined code (lead 0xF0..0xFC with a
+// valid trail) as a pair, and any other high byte alone.
+struct Kept {
+    std::string text;       // ASCII (carriage returns as line feeds under -n) and valid pairs
+    std::string warnings;   // exactly what the encoder writes on standard error
+    bool tildeBrace;        // a kept pair is the GB code 0x7E 0x7D, which HZ cannot carry
+};
+Kept keptByEncoder(const std::string &input, bool mac, bool cr2lf);
+
+// The usage message of a program with this option summary.
+std::string usage(const char *name, const char *options);
+
+// Stops the fuzzer with a message when cond is false; the input is saved.
+#define FUZZ_CHECK(cond, ...) \
+    do { \
+        if (!(cond)) \
+            fuzzFailure(__FILE__, __LINE__, #cond, __VA_ARGS__); \
+    } while (0)
+[[noreturn]] void fuzzFailure(const char *file, int line, const char *cond, const char *fmt, ...);
+
+// Bytes as C-like escapes, for messages.
+std::string shown(const std::string &bytes);
+
+#endif
