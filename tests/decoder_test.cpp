@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bytestream.h"
 #include "run.h"
 
 namespace {
@@ -178,6 +179,29 @@ TEST(DecoderRangeError, AllOutputBeforeTheErrorStaysEvenPastOneBuffer)
         {text + "~{0!0", text + "\xB0\xA1", text + "\x88\x9F",
          "GB code out of range: 0\xFF (hex: 30ffffffff)\n", 1},
     });
+}
+
+TEST(DecoderStreams, UnitsAndEscapesSplitAcrossTwoReadsOfInput)
+{
+    // Each sequence is placed so that the end of the first buffer of input
+    // falls before it, inside it at every byte, and after it.
+    const std::vector<Case> sequences = {
+        same("~~b", "~b"),
+        same("~\nb", "b"),
+        same("~xb", "~xb", "unexpected escape sequence: ~x\n"),
+        same("\xB0" "b", "b", "unexpected non-ASCII char: b0\n"),
+        {"~{0!0#~}b", "\xB0\xA1\xB0\xA3" "b", "\x88\x9F\x88\xA1" "b", "", 0},
+        {"~{0~}!~}b", "\xB0\xFE\xFD\xA1" "b", "\x88\xFC\xAF\x40" "b", "", 0},
+        {"~{0!\n!", "\xB0\xA1", "\x88\x9F", "GB code out of range: \n! (hex:  a21)\n", 1},
+    };
+    std::vector<Case> cases;
+    for (const Case &s : sequences) {
+        for (size_t k = 0; k <= s.in.size(); k++) {
+            std::string text(STREAM_BUFSIZE - k, 'a');
+            cases.push_back({text + s.in, text + s.dos, text + s.mac, s.err, s.status});
+        }
+    }
+    expectDecodes(cases);
 }
 
 TEST(DecoderOptionN, OnlyASingleArgumentStartingWithDashNTurnsLineFeedsIntoCR)

@@ -62,11 +62,10 @@ const std::vector<std::pair<int, int>> &codes()
 // there are empty and tiny texts, long ASCII lines, long runs of Chinese and
 // everything between. The bytes that HZ treats specially (tilde, braces, line
 // feed) and the carriage return come often.
-std::string randomText(std::mt19937 &rng, const Trip &trip)
+std::string randomText(std::mt19937 &rng, const Trip &trip, int minLength, int maxLength)
 {
-    const int scales[] = {4, 40, 400, 3000};
     const double chineseShares[] = {0.0, 0.2, 0.5, 0.8, 1.0};
-    int length = std::uniform_int_distribution<int>(0, scales[rng() % 4])(rng);
+    int length = std::uniform_int_distribution<int>(minLength, maxLength)(rng);
     std::bernoulli_distribution chinese(chineseShares[rng() % 5]);
     std::bernoulli_distribution special(0.3);
     std::uniform_int_distribution<size_t> code(0, codes().size() - 1);
@@ -84,6 +83,12 @@ std::string randomText(std::mt19937 &rng, const Trip &trip)
         }
     }
     return text;
+}
+
+std::string randomText(std::mt19937 &rng, const Trip &trip)
+{
+    const int scales[] = {4, 40, 400, 3000};
+    return randomText(rng, trip, 0, scales[rng() % 4]);
 }
 
 // "" for no line-length control, or "-tN".
@@ -160,6 +165,20 @@ TEST_P(RoundTrip, RandomTextComesBackByteForByte)
         std::mt19937 rng(seed);
         std::string text = randomText(rng, trips[config.trip]);
         ASSERT_NO_FATAL_FAILURE(expectTrip(config, text, text, "", caseName(config, seed, text)));
+    }
+}
+
+TEST_P(RoundTrip, LongRandomTextComesBackAcrossManyReads)
+{
+    // 300000 to 600000 characters: several buffers of input for both
+    // programs.
+    const Config &config = GetParam();
+    for (unsigned seed = 1001; seed <= 1003; seed++) {
+        std::mt19937 rng(seed);
+        std::string text = randomText(rng, trips[config.trip], 300000, 600000);
+        std::string where = describe(config) + ", seed " + std::to_string(seed) + ", " +
+                            std::to_string(text.size()) + " bytes";
+        ASSERT_NO_FATAL_FAILURE(expectTrip(config, text, text, "", where));
     }
 }
 
