@@ -67,6 +67,52 @@ inline void putByte(ByteOut *out, int c)
 
 void putBytes(ByteOut *out, const void *p, size_t n);
 
+// Bulk access for the fast paths of the filters. They read the bytes left in
+// the input buffer and write straight into the free end of the output
+// buffer, then account for what they took and gave; anything that needs a
+// refill or a push-back goes through getByte and ungetByte as usual.
+inline const unsigned char *inNext(const ByteIn *in)
+{
+    return in->buf + in->pos;
+}
+
+inline size_t inLeft(const ByteIn *in)
+{
+    return in->len - in->pos;
+}
+
+inline unsigned char *outNext(ByteOut *out)
+{
+    return out->buf + out->len;
+}
+
+// The free room in the output buffer, flushing it first when it is full,
+// just as putByte would.
+inline size_t outRoom(ByteOut *out)
+{
+    if (out->len == sizeof out->buf)
+        flushOut(out);
+    return sizeof out->buf - out->len;
+}
+
+// How many bytes a run that writes one byte for each byte it reads may take
+// at once: what the input buffer holds, as far as the output has room.
+inline size_t bulkLength(const ByteIn *in, ByteOut *out)
+{
+    size_t n = inLeft(in);
+    if (n == 0)
+        return 0;
+    size_t room = outRoom(out);
+    return room < n ? room : n;
+}
+
+// Accounts for a run of k bytes read and k bytes written in bulk.
+inline void bulkDone(ByteIn *in, ByteOut *out, size_t k)
+{
+    in->pos += k;
+    out->len += k;
+}
+
 // Writes a NUL-terminated literal such as "~}".
 void putString(ByteOut *out, const char *s);
 

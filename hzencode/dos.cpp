@@ -21,3 +21,16 @@ int readChar(int c, ByteIn *in, int *row, int *cell)
     putMessage(&stdErr, "ignored non-Ascii character: %2x\n", c);
     return 0;
 }
+
+void charTable(unsigned short *table)
+{
+    for (int lead = 0x80; lead <= 0xFF; lead++) {
+        for (int trail = 0; trail <= 0xFF; trail++) {
+            if (isGBByte(lead) && isGBByte(trail)) {
+                int row, cell;
+                dos2gb(lead, trail, &row, &cell);
+                table[lead << 8 | trail] = (unsigned short)(row << 8 | cell);
+            }
+        }
+    }
+}

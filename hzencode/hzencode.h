@@ -26,4 +26,9 @@ void plainFilter(ByteIn *in, ByteOut *out);
 // back any byte it does not drop, and returns 0.
 int readChar(int c, ByteIn *in, int *row, int *cell);
 
+// The characters readChar takes, for the fast path of filter: fills
+// table[lead << 8 | trail] with the GB code (row << 8 | cell) of every pair
+// that readChar maps, and leaves the other entries alone.
+void charTable(unsigned short *table);
+
 #endif

@@ -27,3 +27,16 @@ int readChar(int c, ByteIn *in, int *row, int *cell)
     putMessage(&stdErr, "ignored non-Ascii character: %2x\n", c);
     return 0;
 }
+
+void charTable(unsigned short *table)
+{
+    for (int lead = 0x81; lead <= 0xAF; lead++) {
+        for (int trail = 0; trail <= 0xFF; trail++) {
+            if (isSGBTrail(trail)) {
+                int row, cell;
+                mac2gb(lead, trail, &row, &cell);
+                table[lead << 8 | trail] = (unsigned short)(row << 8 | cell);
+            }
+        }
+    }
+}

@@ -1,0 +1,49 @@
+// Bulk copying for the fast paths of the filters: a run of bytes that need
+// no decision is copied (and, where the encoding asks for it, has its high
+// bit flipped) in one pass, 16 bytes at a time where SSE2 is there, and the
+// copy stops at the first byte that the byte-at-a-time loop must see.
+#ifndef GBCODE_BYTESCAN_H
+#define GBCODE_BYTESCAN_H
+
+#include <cstddef>
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <emmintrin.h>
+#define BYTESCAN_SSE2 1
+#endif
+
+// Copies bytes from p to o, each XORed with flip, for as long as they lie in
+// lo..hi and differ from stop1 and stop2, at most n of them, and returns how
+// many it copied. A stop byte outside lo..hi stops nothing more, so a caller
+// that needs fewer stops passes such a byte. o must have room for n bytes;
+// bytes after the returned count may have been written too.
+inline size_t copySpan(const unsigned char *p, size_t n, unsigned char *o, unsigned char lo,
+                       unsigned char hi, unsigned char stop1, unsigned char stop2,
+                       unsigned char flip)
+{
+    size_t i = 0;
+#ifdef BYTESCAN_SSE2
+    // b lies in lo..hi exactly when b - lo (modulo 256) is at most hi - lo.
+    const __m128i low = _mm_set1_epi8((char)lo), width = _mm_set1_epi8((char)(hi - lo));
+    const __m128i s1 = _mm_set1_epi8((char)stop1), s2 = _mm_set1_epi8((char)stop2);
+    const __m128i bits = _mm_set1_epi8((char)flip);
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        __m128i d = _mm_sub_epi8(v, low);
+        __m128i good = _mm_cmpeq_epi8(_mm_min_epu8(d, width), d);
+        __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, s1), _mm_cmpeq_epi8(v, s2));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + i), _mm_xor_si128(v, bits));
+        unsigned bad = (unsigned)_mm_movemask_epi8(_mm_andnot_si128(stop, good)) ^ 0xFFFFu;
+        if (bad != 0)
+            return i + (size_t)__builtin_ctz(bad);
+    }
+#endif
+    for (; i < n; i++) {
+        unsigned char b = p[i];
+        if (b < lo || b > hi || b == stop1 || b == stop2)
+            break;
+        o[i] = (unsigned char)(b ^ flip);
+    }
+    return i;
+}
+
+#endif

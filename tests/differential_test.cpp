@@ -1,0 +1,362 @@
+// The fast paths of the five filters against their byte-at-a-time loop. The
+// production programs run beside test-only builds of the same programs:
+// plain/ runs only plainFilter, buf7/ and buf61/ run the fast paths over
+// stream buffers of 7 and 61 bytes, so that every buffer edge falls in the
+// middle of every kind of run. All of them must give the same stdout,
+// stderr and exit status on seeded random input made to hit escapes,
+// invalid bytes, MAXLEN limits, carriage returns and end of input.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "run.h"
+
+#ifndef HZ_VARIANT_DIR
+#error "HZ_VARIANT_DIR must name the build folder that holds the test-only builds"
+#endif
+
+namespace {
+
+// Each build is run from its own folder as "./name", so that argv[0], and
+// with it the usage message, is the same for all of them.
+Result runIn(const std::string &dir, const std::string &name, const std::vector<std::string> &args,
+             const std::string &input, bool mergeErr = false)
+{
+    std::string command = "cd '" + dir + "' && exec ./" + name;
+    for (const std::string &a : args)
+        command += " '" + a + "'";
+    if (mergeErr)
+        command += " 2>&1";
+    return runShell(command, input);
+}
+
+const std::string variantDir = HZ_VARIANT_DIR;
+
+std::string describe(const std::string &name, const std::vector<std::string> &args,
+                     const std::string &input)
+{
+    std::string s = name;
+    for (const std::string &a : args)
+        s += " " + a;
+    if (input.size() <= 300)
+        return s + " on \"" + shown(input) + "\"";
+    return s + " on " + std::to_string(input.size()) + " bytes";
+}
+
+// Runs the production build and every test-only build on input and expects
+// the same result from all of them.
+void expectSame(const std::string &name, const std::vector<std::string> &args,
+                const std::string &input)
+{
+    Result plain = runIn(variantDir + "/plain", name, args, input);
+    EXPECT_EQ(runIn(HZ_BIN_DIR, name, args, input), plain) << describe(name, args, input);
+    EXPECT_EQ(runIn(variantDir + "/buf7", name, args, input), plain)
+        << "7-byte buffers: " << describe(name, args, input);
+    EXPECT_EQ(runIn(variantDir + "/buf61", name, args, input), plain)
+        << "61-byte buffers: " << describe(name, args, input);
+}
+
+using Rng = std::mt19937;
+
+int pick(Rng &rng, int lo, int hi)
+{
+    return std::uniform_int_distribution<int>(lo, hi)(rng);
+}
+
+void putByteIn(std::string &s, int b)
+{
+    s += (char)(unsigned char)b;
+}
+
+std::string asciiRun(Rng &rng, int maxLen)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz ABCXYZ0123456789 .,;:!?()-_{}#z";
+    std::string s;
+    for (int n = pick(rng, 1, maxLen); n > 0; n--)
+        s += letters[pick(rng, 0, (int)sizeof letters - 2)];
+    return s;
+}
+
+// A valid character of the encoder's input: 8-bit GB for hzenc-dos, SGB for
+// hzenc-mac.
+void validChar(Rng &rng, bool mac, std::string &s)
+{
+    if (mac) {
+        putByteIn(s, pick(rng, 0x81, 0xAF));
+        int t = pick(rng, 0x40, 0xFB);
+        putByteIn(s, t >= 0x7F ? t + 1 : t);
+    } else {
+        putByteIn(s, pick(rng, 0xA1, 0xFE));
+        putByteIn(s, pick(rng, 0xA1, 0xFE));
+    }
+}
+
+// Input for hzenc-dos or hzenc-mac: text, tildes, line ends and runs of
+// characters, with stray high bytes, leads without a valid trail, SGB
+// user-defined codes and single-byte characters, and sometimes a lead as the
+// very last byte.
+std::string encoderInput(Rng &rng, bool mac, size_t size)
+{
+    std::string s;
+    while (s.size() < size) {
+        switch (pick(rng, 0, 11)) {
+        case 0:
+        case 1:
+            s += asciiRun(rng, pick(rng, 0, 3) == 0 ? 150 : 12);
+            break;
+        case 2:
+            s += '~';
+            break;
+        case 3:
+            s += '\n';
+            break;
+        case 4:
+            s += pick(rng, 0, 1) ? "\r\n" : "\r";
+            break;
+        case 5:
+        case 6:
+        case 7:
+            for (int n = pick(rng, 1, pick(rng, 0, 3) == 0 ? 60 : 8); n > 0; n--)
+                validChar(rng, mac, s);
+            break;
+        case 8:  // a high byte that starts no valid character
+            putByteIn(s, mac ? (pick(rng, 0, 1) ? pick(rng, 0xB0, 0xEF) : pick(rng, 0xFD, 0xFF))
+                             : (pick(rng, 0, 1) ? pick(rng, 0x80, 0xA0) : 0xFF));
+            break;
+        case 9:  // a valid lead, then a byte that is no trail
+            putByteIn(s, mac ? pick(rng, 0x81, 0xAF) : pick(rng, 0xA1, 0xFE));
+            putByteIn(s, pick(rng, 0, 2) == 0 ? '\n' : pick(rng, 0, 2) == 0 ? '~' : pick(rng, 0x00, 0x3F));
+            break;
+        case 10:  // an SGB user-defined code, with a trail or without
+            putByteIn(s, pick(rng, 0xF0, 0xFC));
+            putByteIn(s, pick(rng, 0, 0xFF));
+            break;
+        default:
+            putByteIn(s, pick(rng, 0, 0xFF));
+            break;
+        }
+    }
+    if (pick(rng, 0, 3) == 0)
+        putByteIn(s, mac ? pick(rng, 0x81, 0xFC) : pick(rng, 0xA1, 0xFE));
+    return s;
+}
+
+// Input for hzdec-dos and hzdec-mac: ASCII with every kind of escape
+// outside GB mode, GB runs of any code (tilde rows included), soft breaks,
+// high bytes, and now and then a unit out of range, which ends the run.
+std::string decoderInput(Rng &rng, size_t size)
+{
+    static const char *const escapes[] = {"~~", "~\n", "~}", "~x", "~ ", "~\r", "~\xB0"};
+    std::string s;
+    bool fatal = pick(rng, 0, 3) == 0;
+    while (s.size() < size) {
+        switch (pick(rng, 0, 7)) {
+        case 0:
+        case 1:
+            s += asciiRun(rng, pick(rng, 0, 3) == 0 ? 150 : 12);
+            break;
+        case 2:
+            s += escapes[pick(rng, 0, 6)];
+            break;
+        case 3:
+            s += pick(rng, 0, 1) ? "\n" : "\r\n";
+            break;
+        case 4:
+            putByteIn(s, pick(rng, 0x80, 0xFF));
+            break;
+        default: {
+            s += "~{";
+            for (int n = pick(rng, 0, pick(rng, 0, 3) == 0 ? 80 : 10); n > 0; n--) {
+                putByteIn(s, pick(rng, 0, 9) == 0 ? '~' : pick(rng, 0x21, 0x7E));
+                putByteIn(s, pick(rng, 0x21, 0x7E));
+            }
+            if (fatal && pick(rng, 0, 20) == 0) {
+                static const char bad[] = "\n \r\x7F\x80\xFF\x20";
+                putByteIn(s, pick(rng, 0, 1) ? pick(rng, 0x21, 0x7E) : bad[pick(rng, 0, 6)]);
+                putByteIn(s, bad[pick(rng, 0, 6)]);
+            }
+            if (pick(rng, 0, 5) != 0)
+                s += "~}";
+            if (pick(rng, 0, 4) == 0)
+                s += "~\n";
+            break;
+        }
+        }
+    }
+    if (pick(rng, 0, 5) == 0)
+        s += pick(rng, 0, 1) ? "~" : "~{0";
+    return s;
+}
+
+// Input for hzenc-zw: comment lines (tildes, a "z" at the start, "zw"),
+// Chinese lines of GB units, "#" units of every kind, soft and hard line
+// ends, carriage returns after "#", and now and then an odd unit, which
+// ends the run.
+std::string zwInput(Rng &rng, size_t size)
+{
+    std::string s;
+    bool fatal = pick(rng, 0, 3) == 0;
+    while (s.size() < size) {
+        switch (pick(rng, 0, 5)) {
+        case 0:
+            s += asciiRun(rng, 80) + (pick(rng, 0, 1) ? "~" : "") + "\n";
+            break;
+        case 1:
+            s += pick(rng, 0, 1) ? "zx" : "zw";
+            s += asciiRun(rng, 20) + "\n";
+            break;
+        default: {
+            s += "zW";
+            for (int n = pick(rng, 0, pick(rng, 0, 3) == 0 ? 80 : 10); n > 0; n--) {
+                switch (pick(rng, 0, 7)) {
+                case 0:
+                    s += '#';
+                    putByteIn(s, pick(rng, 0x21, 0x7E));
+                    break;
+                case 1:
+                    s += '#';
+                    putByteIn(s, pick(rng, 0, 1) ? pick(rng, 0x00, 0x20) : pick(rng, 0x7F, 0xFF));
+                    break;
+                default:
+                    putByteIn(s, pick(rng, 0x21, 0x7E));
+                    putByteIn(s, pick(rng, 0x21, 0x7E));
+                    break;
+                }
+            }
+            if (fatal && pick(rng, 0, 15) == 0)
+                s += pick(rng, 0, 1) ? "0\n" : "0!\r\n";
+            int end = pick(rng, 0, 3);
+            s += end == 0 ? "\n" : end == 1 ? "#\r\n" : "#\n";
+            break;
+        }
+        }
+    }
+    if (pick(rng, 0, 5) == 0)
+        s += pick(rng, 0, 1) ? "zW#" : "zW0";
+    return s;
+}
+
+const std::vector<std::vector<std::string>> encoderOptions = {
+    {}, {"-n"}, {"-t"}, {"-t7"}, {"-t8"}, {"-t9"}, {"-t10"}, {"-t60"}, {"-n", "-t7"}, {"-t12", "-n"},
+};
+const std::vector<std::vector<std::string>> decoderOptions = {{}, {"-n"}, {"-n", "-x"}};
+const std::vector<std::vector<std::string>> zwOptions = {{}, {"-c"}, {"-a"}, {"-c", "-a"}};
+
+// Input sizes: empty, a few bytes, a few hundred (many 7- and 61-byte
+// buffers), and one past a default buffer of 128 KiB.
+const std::vector<size_t> sizes = {0, 1, 5, 40, 300, 2000, 140000};
+
+TEST(Differential, Encoders)
+{
+    for (bool mac : {false, true}) {
+        const std::string name = mac ? "hzenc-mac" : "hzenc-dos";
+        Rng rng(mac ? 2 : 1);
+        for (const auto &args : encoderOptions)
+            for (size_t size : sizes)
+                expectSame(name, args, encoderInput(rng, mac, size));
+    }
+}
+
+TEST(Differential, Decoders)
+{
+    Rng rng(3);
+    for (const char *name : {"hzdec-dos", "hzdec-mac"})
+        for (const auto &args : decoderOptions)
+            for (size_t size : sizes)
+                for (int repeat = 0; repeat < 3; repeat++)
+                    expectSame(name, args, decoderInput(rng, size));
+}
+
+TEST(Differential, ZW)
+{
+    Rng rng(4);
+    for (const auto &args : zwOptions)
+        for (size_t size : sizes)
+            for (int repeat = 0; repeat < 3; repeat++)
+                expectSame("hzenc-zw", args, zwInput(rng, size));
+}
+
+// Every valid character of each encoding, and every GB code in HZ, in one
+// run, so that the tables of the fast paths are checked entry by entry.
+TEST(Differential, EveryCharacter)
+{
+    std::string dos, mac, hz = "~{";
+    for (int row = 0x21; row <= 0x7E; row++) {
+        for (int cell = 0x21; cell <= 0x7E; cell++) {
+            putByteIn(dos, row + 0x80);
+            putByteIn(dos, cell + 0x80);
+            putByteIn(hz, row);
+            putByteIn(hz, cell == 0x7D && row == 0x7E ? 0x7E : cell);
+        }
+    }
+    for (int lead = 0x81; lead <= 0xAF; lead++) {
+        for (int trail = 0x40; trail <= 0xFC; trail++) {
+            if (trail != 0x7F) {
+                putByteIn(mac, lead);
+                putByteIn(mac, trail);
+            }
+        }
+    }
+    for (const auto &args : std::vector<std::vector<std::string>>{{}, {"-t7"}, {"-t60"}}) {
+        expectSame("hzenc-dos", args, dos);
+        expectSame("hzenc-mac", args, mac);
+    }
+    expectSame("hzdec-dos", {}, hz);
+    expectSame("hzdec-mac", {}, hz);
+}
+
+// A usage error gives the same message from every build.
+TEST(Differential, UsageErrors)
+{
+    expectSame("hzenc-dos", {"-x"}, "abc");
+    expectSame("hzenc-zw", {"-q"}, "zW0!#\n");
+}
+
+// Something that needs the byte-at-a-time step (a lead, a tilde, an escape,
+// a "#" unit) placed on each side of the edge of the default 128 KiB input
+// buffer. The tail is followed by more text, so the step must refill and,
+// for a push-back, give a byte back across the edge.
+TEST(Differential, DefaultBufferEdge)
+{
+    const size_t edge = 128 * 1024;
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        std::string start;   // what the input begins with
+        std::string filler;  // repeated after it, then padded to the place
+        char pad;
+        std::string tail;    // what lands at the edge
+    };
+    const std::vector<Case> cases = {
+        {"hzenc-dos", {}, "", "ab", 'x', "\xB0\xA1\xB0\xA1z\xB0~\n"},
+        {"hzenc-dos", {"-t60"}, "", "\xB0\xA1", '\n', "\xB0\xA1\xB0" "a~\xB0\xA1"},
+        {"hzenc-mac", {}, "", "\x81\x40", '\n', "\x81\x40\xF0\x41\xB5\x81\x0A\x81\x9F"},
+        {"hzenc-mac", {"-t60"}, "", "abc", '~', "\x81\x40\xF0\x41\xB5\x81\x0A\x81\x9F"},
+        {"hzdec-dos", {}, "", "ab", 'x', "~{0!0!~}~x~\n~~\xB0"},
+        {"hzdec-dos", {"-n"}, "~{", "0!", '!', "~}a\n~"},
+        {"hzdec-mac", {}, "~{", "0!", '!', "0!~~~{~}a~b"},
+        {"hzenc-zw", {}, "zW", "0!", '!', "0!#a# 0!\nzW0!#\n"},
+        {"hzenc-zw", {"-c"}, "", "ab", '~', "\nzW0!\n#\nzx~y"},
+    };
+    for (const Case &c : cases) {
+        for (size_t place = edge - 5; place <= edge + 1; place++) {
+            std::string input = c.start;
+            while (input.size() + c.filler.size() <= place)
+                input += c.filler;
+            input.resize(place, c.pad);
+            input += c.tail + std::string(20, 'y');
+            Result plain = runIn(variantDir + "/plain", c.name, c.args, input);
+            EXPECT_EQ(runIn(HZ_BIN_DIR, c.name, c.args, input), plain)
+                << describe(c.name, c.args, input) << ", edge at " << place;
+            // Warnings and output in one stream: both builds flush at the
+            // same points, so even the interleaving is the same.
+            EXPECT_EQ(runIn(HZ_BIN_DIR, c.name, c.args, input, true),
+                      runIn(variantDir + "/plain", c.name, c.args, input, true))
+                << "merged streams: " << describe(c.name, c.args, input) << ", edge at " << place;
+        }
+    }
+}
+
+}  // namespace
