@@ -281,25 +281,27 @@ TEST(EncoderLineLength, NoLineIsLongerThanMaxlenAndTheSoftBreaksDecodeAway)
         const std::string decoder = e.local == dosBytes ? "hzdec-dos" : "hzdec-mac";
         for (int maxlen : {7, 8, 9, 10, 11, 12, 60, 77, 200}) {
             for (int round = 0; round < 4; round++) {
-                std::string in = randomText(e, rng, 3000);
+                // The last round passes several input and output buffers.
+                std::string in = randomText(e, rng, round == 3 ? 300000 : 3000);
+                const std::string where = std::string(e.name) + " -t" + std::to_string(maxlen) + " < \"" +
+                                          shown(in.substr(0, 3000)) + (in.size() > 3000 ? "...\"" : "\"");
                 std::vector<std::string> args{"-t" + std::to_string(maxlen)};
                 if (round % 2)
                     args.push_back("-n");
                 Result r = run(e.name, args, in);
-                ASSERT_EQ(r.status, 0) << e.name << " -t" << maxlen;
+                ASSERT_EQ(r.status, 0) << where;
                 size_t start = 0, longest = 0;
                 for (size_t nl; (nl = r.out.find('\n', start)) != std::string::npos; start = nl + 1)
                     longest = std::max(longest, nl - start);
                 longest = std::max(longest, r.out.size() - start);
-                EXPECT_LE(longest, (size_t)maxlen) << e.name << " -t" << maxlen << " < \"" << shown(in) << "\"";
+                EXPECT_LE(longest, (size_t)maxlen) << where;
                 // The soft breaks are all an HZ reader drops: the text reads
                 // back the same as the text written without -t, with the
                 // same warnings.
                 args.erase(args.begin());
                 Result plain = run(e.name, args, in);
-                EXPECT_EQ(r.err, plain.err);
-                EXPECT_EQ(run(decoder, {}, r.out), run(decoder, {}, plain.out))
-                    << e.name << " -t" << maxlen << " < \"" << shown(in) << "\"";
+                EXPECT_TRUE(r.err == plain.err) << where;
+                EXPECT_TRUE(run(decoder, {}, r.out) == run(decoder, {}, plain.out)) << where;
             }
         }
     }
