@@ -86,31 +86,20 @@ inline unsigned char *outNext(ByteOut *out)
     return out->buf + out->len;
 }
 
-// The free room in the output buffer, flushing it first when it is full,
-// just as putByte would.
-inline size_t outRoom(ByteOut *out)
+// The free room in the output buffer. A fast path never flushes: when the
+// buffer is full it leaves the next byte to putByte, so that output goes to
+// the descriptor at the very points where the byte-at-a-time loop sends it.
+inline size_t outRoom(const ByteOut *out)
 {
-    if (out->len == sizeof out->buf)
-        flushOut(out);
     return sizeof out->buf - out->len;
 }
 
-// How many bytes a run that writes one byte for each byte it reads may take
-// at once: what the input buffer holds, as far as the output has room.
-inline size_t bulkLength(const ByteIn *in, ByteOut *out)
+// Accounts for a run read and written in bulk: in bytes taken from the
+// input buffer, out bytes put into the output buffer.
+inline void bulkDone(ByteIn *in, size_t taken, ByteOut *out, size_t given)
 {
-    size_t n = inLeft(in);
-    if (n == 0)
-        return 0;
-    size_t room = outRoom(out);
-    return room < n ? room : n;
-}
-
-// Accounts for a run of k bytes read and k bytes written in bulk.
-inline void bulkDone(ByteIn *in, ByteOut *out, size_t k)
-{
-    in->pos += k;
-    out->len += k;
+    in->pos += taken;
+    out->len += given;
 }
 
 // Writes a NUL-terminated literal such as "~}".

@@ -79,40 +79,80 @@ void buildTables()
     }
 }
 
-// Copies a run of ASCII outside GB mode up to the next tilde, high byte,
-// or, under -n, line feed.
-void copyText(ByteIn *in, ByteOut *out)
+// Maps a run of whole units in GB mode, each a GB code whose row is not a
+// tilde (so that "~}" and every unit out of range are left to the one-byte
+// step): returns how many bytes of p[0..n) it mapped to o.
+size_t mapUnits(const unsigned char *p, size_t n, unsigned char *o)
 {
-    size_t n = bulkLength(in, out);
-    if (n == 0)
-        return;
-    size_t k = copySpan(inNext(in), n, outNext(out), 0x00, 0x7F, '~', LF2CR ? '\n' : '~', 0);
-    bulkDone(in, out, k);
+    if (highBitPairs)
+        return copySpan(p, n, o, 0x21, 0x7D, 0x7E, 0x7E, 0x80) & ~(size_t)1;
+    size_t k = 0;
+    for (; k + 1 < n; k += 2) {
+        unsigned row = p[k] - 0x21u, cell = p[k + 1] - 0x21u;
+        if (row >= CODES - 1 || cell >= CODES)
+            break;
+        unsigned code = localCode[row * CODES + cell];
+        o[k] = (unsigned char)(code >> 8);
+        o[k + 1] = (unsigned char)code;
+    }
+    return k;
 }
 
-// Maps a run of whole units inside GB mode, each a GB code whose row is not
-// a tilde (so that "~}" and every unit out of range go to the one-byte step).
-void copyUnits(ByteIn *in, ByteOut *out)
+// Decodes what needs no decision of the one-byte step, as far as the
+// buffers go: ASCII runs, "~~", "~{" and soft breaks outside GB mode, line
+// feeds under -n, runs of GB codes and "~}" inside. It stops, leaving the
+// byte to decodeByte, at a high byte or any other escape outside GB mode,
+// at a unit it does not map inside, and at a tilde or unit whose second
+// byte lies beyond the input buffer.
+void decodeRun(bool *gbModeFlag, ByteIn *in, ByteOut *out)
 {
-    size_t n = bulkLength(in, out);
-    if (n < 2)
-        return;
-    const unsigned char *p = inNext(in);
-    unsigned char *o = outNext(out);
-    size_t k;
-    if (highBitPairs) {
-        k = copySpan(p, n, o, 0x21, 0x7D, 0x7E, 0x7E, 0x80) & ~(size_t)1;
-    } else {
-        for (k = 0; k + 1 < n; k += 2) {
-            unsigned row = p[k] - 0x21u, cell = p[k + 1] - 0x21u;
-            if (row >= CODES - 1 || cell >= CODES)
+    // No input byte gives more than one output byte.
+    size_t n = inLeft(in), room = outRoom(out);
+    if (room < n)
+        n = room;
+    const unsigned char *const start = inNext(in), *const end = start + n, *p = start;
+    unsigned char *const first = outNext(out), *o = first;
+    bool gbMode = *gbModeFlag;
+
+    while (p < end) {
+        if (!gbMode) {
+            size_t k = copySpan(p, (size_t)(end - p), o, 0x00, 0x7F, '~', LF2CR ? '\n' : '~', 0);
+            p += k;
+            o += k;
+            if (p == end)
                 break;
-            unsigned code = localCode[row * CODES + cell];
-            o[k] = (unsigned char)(code >> 8);
-            o[k + 1] = (unsigned char)code;
+            if (*p == '\n') {  // under -n
+                *o++ = '\r';
+                p++;
+                continue;
+            }
+            if (*p != '~' || end - p < 2)
+                break;
+            if (p[1] == '~') {
+                *o++ = '~';
+                p += 2;
+                continue;
+            }
+            if (p[1] == '\n') {
+                p += 2;
+                continue;
+            }
+            if (p[1] != '{')
+                break;
+            p += 2;
+            gbMode = true;
         }
+
+        size_t k = mapUnits(p, (size_t)(end - p), o);
+        p += k;
+        o += k;
+        if (end - p < 2 || p[0] != '~' || p[1] != '}')
+            break;
+        p += 2;
+        gbMode = false;
     }
-    bulkDone(in, out, k);
+    bulkDone(in, (size_t)(p - start), out, (size_t)(o - first));
+    *gbModeFlag = gbMode;
 }
 
 }  // namespace
@@ -126,10 +166,7 @@ void filter(ByteIn *in, ByteOut *out)
     buildTables();
     bool gbMode = false;
     for (;;) {
-        if (gbMode)
-            copyUnits(in, out);
-        else
-            copyText(in, out);
+        decodeRun(&gbMode, in, out);
         int c = getByte(in);
         if (c < 0)
             break;

@@ -108,67 +108,114 @@ void buildTables()
     }
 }
 
-// Copies a run of ASCII bytes that need nothing but copying: no tilde, no
-// carriage return under -n, and under -t no line feed and no byte past the
-// point where a soft break may be due.
-void copyText(Encoder *e, ByteIn *in, ByteOut *out)
+// Converts a run of valid characters in GB mode: returns how many bytes of
+// p[0..n) it mapped to o, a whole number of characters.
+size_t mapChars(const unsigned char *p, size_t n, unsigned char *o)
 {
-    size_t n = bulkLength(in, out);
-    if (n == 0)
-        return;
-    if (termStyle) {
-        // A byte other than a tilde or a line feed needs no break while the
-        // column is at most MAXLEN - 2.
-        long long budget = MAXLEN - 1 - e->column;
-        if (budget <= 0)
-            return;
-        if ((unsigned long long)budget < n)
-            n = (size_t)budget;
+    if (highBitPairs)
+        return copySpan(p, n, o, 0xA1, 0xFE, 0xFF, 0xFF, 0x80) & ~(size_t)1;
+    size_t k = 0;
+    for (; k + 1 < n; k += 2) {
+        unsigned code = gbCode[p[k] << 8 | p[k + 1]];
+        if (code == 0)
+            break;
+        o[k] = (unsigned char)(code >> 8);
+        o[k + 1] = (unsigned char)code;
     }
-    const unsigned char *p = inNext(in);
-    unsigned char stop = termStyle ? '\n' : CR2LF ? '\r' : '~';
-    size_t k = copySpan(p, n, outNext(out), 0x00, 0x7F, '~', stop, 0);
-    if (termStyle && CR2LF) {
-        const void *cr = memchr(p, '\r', k);
-        if (cr != nullptr)
-            k = (size_t)(static_cast<const unsigned char *>(cr) - p);
-    }
-    bulkDone(in, out, k);
-    e->column += (long long)k;
+    return k;
 }
 
-// Converts a run of valid characters while GB mode is on, up to the first
-// byte that is not part of one and, under -t, up to the character before
-// which a soft break may be due.
-void copyChars(Encoder *e, ByteIn *in, ByteOut *out)
+// Converts what needs no decision of the one-byte step, as far as the
+// buffers go: runs of ASCII without a tilde (or, under -n, a carriage
+// return), runs of valid characters, and "~{", "~}" and line feeds between
+// them. It stops, leaving the byte to encodeByte, at a tilde, a carriage
+// return under -n, a byte that starts no valid character, a character or
+// byte before which a soft break is due under -t, and a character whose
+// trail lies beyond the input buffer.
+void encodeRun(Encoder *e, ByteIn *in, ByteOut *out)
 {
-    size_t n = bulkLength(in, out);
-    if (n < 2)
-        return;
-    if (termStyle) {
-        // A character needs no break while the column is at most MAXLEN - 5.
-        long long chars = (MAXLEN - 5 - e->column) / 2 + 1;
-        if (e->column > MAXLEN - 5)
-            return;
-        if ((unsigned long long)chars * 2 < n)
-            n = (size_t)chars * 2;
-    }
-    const unsigned char *p = inNext(in);
-    unsigned char *o = outNext(out);
-    size_t k;
-    if (highBitPairs) {
-        k = copySpan(p, n, o, 0xA1, 0xFE, 0xFF, 0xFF, 0x80) & ~(size_t)1;
-    } else {
-        for (k = 0; k + 1 < n; k += 2) {
-            unsigned code = gbCode[p[k] << 8 | p[k + 1]];
-            if (code == 0)
+    // An input byte gives at most three output bytes: "~}" and itself.
+    size_t n = inLeft(in), room = outRoom(out) / 3;
+    if (room < n)
+        n = room;
+    const unsigned char *const start = inNext(in), *const end = start + n, *p = start;
+    unsigned char *const first = outNext(out), *o = first;
+    bool gbMode = e->gbMode;
+    long long column = e->column;
+    const unsigned char stop = termStyle ? '\n' : CR2LF ? '\r' : '~';
+
+    while (p < end) {
+        if (!gbMode) {
+            size_t limit = (size_t)(end - p);
+            if (termStyle) {
+                // An ASCII byte needs no break while the column is at most
+                // MAXLEN - 2.
+                long long budget = MAXLEN - 1 - column;
+                if (budget <= 0)
+                    break;
+                if ((unsigned long long)budget < limit)
+                    limit = (size_t)budget;
+            }
+            size_t k = copySpan(p, limit, o, 0x00, 0x7F, '~', stop, 0);
+            if (termStyle && CR2LF) {
+                const void *cr = memchr(p, '\r', k);
+                if (cr != nullptr)
+                    k = (size_t)(static_cast<const unsigned char *>(cr) - p);
+            }
+            p += k;
+            o += k;
+            column += (long long)k;
+            if (p == end)
                 break;
-            o[k] = (unsigned char)(code >> 8);
-            o[k + 1] = (unsigned char)code;
+            if (*p < 0x80) {
+                // A line feed under -t, with no break due before it.
+                if (*p != '\n' || !termStyle || column > MAXLEN - 2)
+                    break;
+                *o++ = *p++;
+                column = 0;
+                continue;
+            }
+            // A character opens GB mode, unless a break is due before it.
+            if (end - p < 2 || gbCode[p[0] << 8 | p[1]] == 0 ||
+                (termStyle && column > MAXLEN - 7))
+                break;
+            *o++ = '~';
+            *o++ = '{';
+            column += 2;
+            gbMode = true;
         }
+
+        size_t limit = (size_t)(end - p);
+        if (termStyle) {
+            // A character needs no break while the column is at most
+            // MAXLEN - 5.
+            if (column > MAXLEN - 5)
+                break;
+            long long chars = (MAXLEN - 5 - column) / 2 + 1;
+            if ((unsigned long long)chars * 2 < limit)
+                limit = (size_t)chars * 2;
+        }
+        size_t k = mapChars(p, limit, o);
+        p += k;
+        o += k;
+        column += (long long)k;
+        if (p == end)
+            break;
+        // An ASCII byte closes GB mode, unless it is a tilde, a carriage
+        // return under -n, or a break is due before it.
+        unsigned char c = *p;
+        if (c >= 0x80 || c == '~' || (CR2LF && c == '\r') || (termStyle && column > MAXLEN - 4))
+            break;
+        *o++ = '~';
+        *o++ = '}';
+        *o++ = c;
+        p++;
+        column = c == '\n' ? 0 : column + 3;
+        gbMode = false;
     }
-    bulkDone(in, out, k);
-    e->column += (long long)k;
+    bulkDone(in, (size_t)(p - start), out, (size_t)(o - first));
+    e->gbMode = gbMode;
+    e->column = column;
 }
 
 }  // namespace
@@ -182,10 +229,7 @@ void filter(ByteIn *in, ByteOut *out)
     buildTables();
     Encoder e = {false, 0};
     for (;;) {
-        if (e.gbMode)
-            copyChars(&e, in, out);
-        else
-            copyText(&e, in, out);
+        encodeRun(&e, in, out);
         int c = getByte(in);
         if (c < 0)
             break;

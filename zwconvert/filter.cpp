@@ -106,39 +106,121 @@ void plainFilter(ByteIn *in, ByteOut *out)
 #ifndef HZ_PLAIN_LOOP
 namespace {
 
-// Copies a run of whole GB units of a Chinese line, both bytes in
-// 0x21..0x7E and neither a "#", which the range check would pass as they
-// are; a "#" unit, a line feed and anything out of range go to the
-// one-byte step.
-void copyUnits(ByteIn *in, ByteOut *out)
+// Converts what needs no decision of the one-byte step, as far as the
+// buffers go: runs of GB units, "#" units and line ends of Chinese lines,
+// "zW" at the start of a line, and comment lines. It stops, leaving the
+// byte to convertByte, at a unit out of range and at a unit, or a line
+// feed or "z" whose following byte it would look at, that ends beyond the
+// input buffer.
+void convertRun(ZWReader *z, ByteIn *in, ByteOut *out)
 {
-    size_t n = bulkLength(in, out);
-    if (n < 2)
-        return;
-    size_t k = copySpan(inNext(in), n, outNext(out), 0x21, 0x7E, '#', '#', 0) & ~(size_t)1;
-    bulkDone(in, out, k);
-}
+    // An input byte gives at most four output bytes: a line feed at a unit
+    // boundary gives "~}~\n".
+    size_t n = inLeft(in), room = outRoom(out) / 4;
+    if (room < n)
+        n = room;
+    const unsigned char *const start = inNext(in), *const end = start + n, *p = start;
+    unsigned char *const first = outNext(out), *o = first;
+    bool chineseLine = z->chineseLine, atLineStart = z->atLineStart;
 
-// Takes the rest of a comment line up to its line feed: copied under -c
-// (up to a tilde, which is doubled by the one-byte step), dropped otherwise.
-void copyComment(ByteIn *in, ByteOut *out)
-{
-    size_t n = inLeft(in);
-    if (n == 0)
-        return;
-    const unsigned char *p = inNext(in);
-    size_t k;
-    if (showComment) {
-        size_t room = outRoom(out);
-        if (room < n)
-            n = room;
-        k = copySpan(p, n, outNext(out), 0x00, 0xFF, '\n', '~', 0);
-        out->len += k;
-    } else {
-        const void *lf = memchr(p, '\n', n);
-        k = lf != nullptr ? (size_t)(static_cast<const unsigned char *>(lf) - p) : n;
+    while (p < end) {
+        if (chineseLine) {
+            size_t k = copySpan(p, (size_t)(end - p), o, 0x21, 0x7E, '#', '#', 0) & ~(size_t)1;
+            p += k;
+            o += k;
+            // The step reads a unit's second byte even after a line feed.
+            if (end - p < 2)
+                break;
+            unsigned char c = p[0], c2 = p[1];
+            if (c == '\n') {
+                memcpy(o, "~}~\n", 4);
+                o += 4;
+                p++;
+                chineseLine = false;
+                atLineStart = true;
+                continue;
+            }
+            if (c != '#') {
+                // A GB code with "#" as its cell; anything else is out of range.
+                if (c2 != '#' || c < 0x21 || c > 0x7E)
+                    break;
+                *o++ = c;
+                *o++ = c2;
+                p += 2;
+                continue;
+            }
+            p += 2;
+            if (c2 == '\n') {
+                memcpy(o, "~}\n", 3);
+                o += 3;
+                chineseLine = false;
+                atLineStart = true;
+                continue;
+            }
+            if (c2 >= 0x21 && c2 <= 0x7E && !mapASCII) {
+                *o++ = '#';
+                *o++ = c2;
+                continue;
+            }
+            // The byte itself outside GB mode: "~}", the byte, "~{".
+            *o++ = '~';
+            *o++ = '}';
+            *o++ = c2;
+            if (c2 == '~')
+                *o++ = '~';
+            *o++ = '~';
+            *o++ = '{';
+            continue;
+        }
+
+        if (atLineStart) {
+            if (end - p < 2)
+                break;
+            if (p[0] == '\n') {
+                if (showComment)
+                    *o++ = '\n';
+                p++;
+                continue;
+            }
+            atLineStart = false;
+            if (p[0] == 'z') {
+                p++;
+                if (*p == 'W') {
+                    p++;
+                    *o++ = '~';
+                    *o++ = '{';
+                    chineseLine = true;
+                    continue;
+                }
+                if (showComment)
+                    *o++ = 'z';
+            }
+        }
+        // The rest of a comment line: copied under -c, dropped otherwise.
+        size_t k;
+        if (showComment) {
+            k = copySpan(p, (size_t)(end - p), o, 0x00, 0xFF, '\n', '~', 0);
+            o += k;
+        } else {
+            const void *lf = memchr(p, '\n', (size_t)(end - p));
+            k = lf != nullptr ? (size_t)(static_cast<const unsigned char *>(lf) - p) : (size_t)(end - p);
+        }
+        p += k;
+        if (p == end)
+            break;
+        if (*p == '~') {
+            *o++ = '~';
+            *o++ = '~';
+        } else {
+            if (showComment)
+                *o++ = '\n';
+            atLineStart = true;
+        }
+        p++;
     }
-    in->pos += k;
+    bulkDone(in, (size_t)(p - start), out, (size_t)(o - first));
+    z->chineseLine = chineseLine;
+    z->atLineStart = atLineStart;
 }
 
 }  // namespace
@@ -151,10 +233,7 @@ void filter(ByteIn *in, ByteOut *out)
 #else
     ZWReader z = {false, true};
     for (;;) {
-        if (z.chineseLine)
-            copyUnits(in, out);
-        else if (!z.atLineStart)
-            copyComment(in, out);
+        convertRun(&z, in, out);
         int c = getByte(in);
         if (c < 0)
             break;
