@@ -7,8 +7,8 @@
 // "mixed" is ASCII words and punctuation with runs of 1 to 40 Chinese
 // characters (about a third of the bytes are high bytes), a line feed every
 // 20 to 120 bytes and a tilde now and then; "dense" is about 90% Chinese
-// characters in short lines. The characters are real GB 2312 ones (the
-// punctuation row and the first level of hanzi), so that general converters
+// characters in short lines. The characters are real GB 2312 ones (some
+// punctuation and the first level of hanzi), so that general converters
 // take the same text. The random numbers come from a fixed generator, so a
 // seed gives the same bytes everywhere.
 //
@@ -48,9 +48,11 @@ using Line = std::basic_string<int>;
 
 int gbChar()
 {
+    // Full-width punctuation that every converter maps the same way.
+    static const int punctuation[] = {0x2122, 0x2123, 0x232C, 0x233A, 0x233F, 0x2321};
     if (pick(0, 15) == 0)
-        return 0x21 << 8 | pick(0x21, 0x7E);           // punctuation row
-    return pick(0x30, 0x56) << 8 | pick(0x21, 0x7E);   // level-1 hanzi
+        return punctuation[pick(0, 5)];
+    return pick(0x30, 0x56) << 8 | pick(0x21, 0x7E);  // level-1 hanzi
 }
 
 void asciiWord(Line &line)

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 ByteIn stdIn = {0, 0, 0, false, {}};
@@ -44,13 +45,30 @@ static bool writeAll(int fd, const unsigned char *p, size_t n)
     return true;
 }
 
+// The pipe size asked for on standard output. The reader of a pipe wakes
+// once per pipe's worth of data, and with the default 64 KiB those wake-ups
+// cost more than the conversion; where the system allows a larger pipe
+// (Linux), the output goes out in far fewer of them.
+static const int OUTPUT_PIPE_SIZE = 1024 * 1024;
+
+// Marks that output reaches the descriptor; before the first write to
+// standard output, asks for the larger pipe (failure leaves it as it is).
+static void startWrite(ByteOut *out)
+{
+#ifdef F_SETPIPE_SZ
+    if (!out->wrote && out == &stdOut)
+        (void)fcntl(out->fd, F_SETPIPE_SZ, OUTPUT_PIPE_SIZE);
+#endif
+    out->wrote = true;
+}
+
 void flushOut(ByteOut *out)
 {
     if (out->len == 0)
         return;
     size_t n = out->len;
     out->len = 0;
-    out->wrote = true;
+    startWrite(out);
     if (!writeAll(out->fd, out->buf, n)) {
         if (out == &stdErr)
             exitProcess(1);  // nowhere left to say so
@@ -88,7 +106,7 @@ void putBytes(ByteOut *out, const void *p, size_t n)
     if (n > sizeof out->buf - out->len) {
         flushOut(out);
         if (n >= sizeof out->buf) {  // a large block goes straight out
-            out->wrote = true;
+            startWrite(out);
             if (!writeAll(out->fd, b, n))
                 ioFailure("write error: ", errno);
             return;

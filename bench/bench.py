@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""Times the five programs against cat on the benchmark corpora.
+
+    bench.py BUILD WORK [--runs N] [--mib M]
+
+BUILD holds the programs and bench/hz-corpus; WORK receives the corpora.
+Every measurement is the median of N runs, each run of a program
+alternating with a run of cat on the same input, so that both see the same
+machine state. It prints Markdown tables: throughput and the ratio to cat,
+to /dev/null and through a pipe; peak RSS; and the peers (ICU's uconv and
+Python's "hz" codec) on the same conversions, where they are installed.
+"""
+
+import argparse
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+CORPORA = [("mixed", 1), ("dense", 2)]
+
+# label, program and arguments, corpus form
+ROWS = [
+    ("hzenc-dos", ["hzenc-dos"], "gb"),
+    ("hzenc-dos -t60", ["hzenc-dos", "-t60"], "gb"),
+    ("hzenc-mac", ["hzenc-mac"], "sgb"),
+    ("hzenc-mac -t60", ["hzenc-mac", "-t60"], "sgb"),
+    ("hzenc-zw", ["hzenc-zw"], "zw"),
+    ("hzenc-zw -c", ["hzenc-zw", "-c"], "zw"),
+    ("hzdec-dos", ["hzdec-dos"], "hz"),
+    ("hzdec-mac", ["hzdec-mac"], "hz"),
+]
+
+CAT = shutil.which("cat")
+GNU_TIME = "/usr/bin/time" if os.access("/usr/bin/time", os.X_OK) else None
+
+
+def spawn(argv, stdin, stdout):
+    return os.posix_spawn(argv[0], argv, os.environ,
+                          file_actions=[(os.POSIX_SPAWN_DUP2, stdin, 0),
+                                        (os.POSIX_SPAWN_DUP2, stdout, 1)])
+
+
+def wait_ok(pid, argv):
+    _, status = os.waitpid(pid, 0)
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"bench: {' '.join(argv)} failed with status {status}")
+
+
+def time_devnull(argv, path):
+    """Seconds for argv < path > /dev/null."""
+    fin = os.open(path, os.O_RDONLY)
+    null = os.open(os.devnull, os.O_WRONLY)
+    start = time.perf_counter()
+    pid = spawn(argv, fin, null)
+    wait_ok(pid, argv)
+    elapsed = time.perf_counter() - start
+    os.close(fin)
+    os.close(null)
+    return elapsed
+
+
+def time_pipe(argv, path):
+    """Seconds for argv < path | cat > /dev/null."""
+    fin = os.open(path, os.O_RDONLY)
+    null = os.open(os.devnull, os.O_WRONLY)
+    r, w = os.pipe()
+    start = time.perf_counter()
+    first = spawn(argv, fin, w)
+    os.close(w)
+    second = spawn([CAT], r, null)
+    os.close(r)
+    wait_ok(first, argv)
+    wait_ok(second, [CAT])
+    elapsed = time.perf_counter() - start
+    os.close(fin)
+    os.close(null)
+    return elapsed
+
+
+def medians(timer, argv, path, runs):
+    """Median seconds of argv and of cat, run alternately."""
+    ours, cats = [], []
+    for _ in range(runs):
+        ours.append(timer(argv, path))
+        cats.append(timer([CAT], path))
+    return statistics.median(ours), statistics.median(cats)
+
+
+def peak_rss_kib(argv, path=None, feed=None):
+    """Peak RSS in KiB as GNU time reports it (wait4 of the child)."""
+    if GNU_TIME is None:
+        return None
+    cmd = [GNU_TIME, "-f", "%M"] + argv
+    if feed is not None:
+        src = subprocess.Popen(feed, stdout=subprocess.PIPE)
+        res = subprocess.run(cmd, stdin=src.stdout, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, check=True)
+        src.stdout.close()
+        src.wait()
+    else:
+        with open(path, "rb") as f:
+            res = subprocess.run(cmd, stdin=f, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE, check=True)
+    return int(res.stderr.split()[-1])
+
+
+def make_corpora(build, work, mib):
+    os.makedirs(work, exist_ok=True)
+    tool = os.path.join(build, "bench", "hz-corpus")
+    for kind, seed in CORPORA:
+        prefix = os.path.join(work, kind)
+        stamp = prefix + ".stamp"
+        want = f"{mib} {seed} {os.path.getmtime(tool)}\n"
+        if os.path.exists(stamp) and open(stamp).read() == want:
+            continue
+        print(f"bench: writing the {kind} corpus ({mib} MiB)", file=sys.stderr)
+        subprocess.run([tool, kind, str(mib), str(seed), prefix], check=True)
+        # The HZ form is what the project's own encoder makes of the text.
+        with open(prefix + ".gb", "rb") as fin, open(prefix + ".hz", "wb") as fout:
+            subprocess.run([os.path.join(build, "hzenc-dos")], stdin=fin, stdout=fout, check=True)
+        with open(stamp, "w") as f:
+            f.write(want)
+
+
+def head_at_line(path, size, out):
+    """The first size bytes of path, cut after a line feed."""
+    with open(path, "rb") as f:
+        data = f.read(size)
+    with open(out, "wb") as f:
+        f.write(data[:data.rfind(b"\n") + 1])
+
+
+def machine():
+    model = cores = "?"
+    try:
+        for line in subprocess.run(["lscpu"], capture_output=True, text=True).stdout.splitlines():
+            key, _, value = line.partition(":")
+            if key.strip() == "Model name":
+                model = value.strip()
+    except OSError:
+        pass
+    cores = os.cpu_count()
+    cxx = subprocess.run(["c++", "--version"], capture_output=True, text=True).stdout.splitlines()
+    return f"{model}, {cores} cores, Linux {platform.release()}, {cxx[0] if cxx else 'c++'}"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build")
+    ap.add_argument("work")
+    ap.add_argument("--runs", type=int, default=9)
+    ap.add_argument("--mib", type=int, default=64)
+    a = ap.parse_args()
+    build, work = os.path.abspath(a.build), os.path.abspath(a.work)
+    make_corpora(build, work, a.mib)
+
+    print(f"Machine: {machine()}. Corpora of {a.mib} MiB (8-bit GB form); "
+          f"median of {a.runs} runs, each alternating with cat.\n")
+    print("| program | corpus | input MB | MB/s to /dev/null | time / cat | "
+          "MB/s through a pipe | time / cat\\|cat | peak RSS KiB |")
+    print("|---|---|---:|---:|---:|---:|---:|---:|")
+    for label, argv, form in ROWS:
+        cmd = [os.path.join(build, argv[0])] + argv[1:]
+        for kind, _ in CORPORA:
+            path = os.path.join(work, f"{kind}.{form}")
+            mb = os.path.getsize(path) / 1e6
+            ours, cat = medians(time_devnull, cmd, path, a.runs)
+            pours, pcat = medians(time_pipe, cmd, path, a.runs)
+            rss = peak_rss_kib(cmd, path)
+            print(f"| {label} | {kind} | {mb:.0f} | {mb / ours:.0f} | {ours / cat:.2f} | "
+                  f"{mb / pours:.0f} | {pours / pcat:.2f} | {rss if rss else '?'} |", flush=True)
+    cat_mb = os.path.getsize(os.path.join(work, "mixed.gb")) / 1e6
+    cat_time = statistics.median(time_devnull([CAT], os.path.join(work, "mixed.gb")) for _ in range(a.runs))
+    print(f"\ncat alone: {cat_mb / cat_time:.0f} MB/s to /dev/null on the mixed corpus.\n")
+
+    # Memory does not grow with the input: 1 MiB against 1 GiB (the
+    # corpus, over and over, through a pipe).
+    if GNU_TIME is not None:
+        print("| program | peak RSS KiB, 1 MiB input | peak RSS KiB, 1 GiB input |")
+        print("|---|---:|---:|")
+        times = max(1, (1 << 30) // os.path.getsize(os.path.join(work, "mixed.gb")))
+        for label, argv, form in ROWS[::2] + [ROWS[-1]]:
+            cmd = [os.path.join(build, argv[0])] + argv[1:]
+            path = os.path.join(work, f"mixed.{form}")
+            small = os.path.join(work, f"small.{form}")
+            head_at_line(path, 1 << 20, small)
+            feed = ["sh", "-c", f'for i in $(seq {times}); do cat "$0"; done', path]
+            print(f"| {label} | {peak_rss_kib(cmd, small)} | {peak_rss_kib(cmd, feed=feed)} |", flush=True)
+        print()
+
+    peers(build, work, max(3, a.runs // 3))
+
+
+def peers(build, work, runs):
+    """The same conversions by general converters."""
+    conversions = [
+        ("8-bit GB to HZ", "hzenc-dos", "gb", ["-f", "GB2312", "-t", "HZ"],
+         "sys.stdout.buffer.write(sys.stdin.buffer.read().decode('gb2312').encode('hz'))"),
+        ("HZ to 8-bit GB", "hzdec-dos", "hz", ["-f", "HZ", "-t", "GB2312"],
+         "sys.stdout.buffer.write(sys.stdin.buffer.read().decode('hz').encode('gb2312'))"),
+    ]
+    uconv = shutil.which("uconv")
+    python = sys.executable
+    print("| conversion | corpus | ours s | uconv s | python3 codecs s | fastest peer / ours |")
+    print("|---|---|---:|---:|---:|---:|")
+    for label, prog, form, uargs, pycode in conversions:
+        for kind, _ in CORPORA:
+            path = os.path.join(work, f"{kind}.{form}")
+            ours = statistics.median(time_devnull([os.path.join(build, prog)], path) for _ in range(runs))
+            u = statistics.median(time_devnull([uconv] + uargs, path) for _ in range(runs)) if uconv else None
+            p = statistics.median(time_devnull([python, "-c", "import sys; " + pycode], path)
+                                  for _ in range(runs))
+            fastest = min(t for t in (u, p) if t is not None)
+            print(f"| {label} | {kind} | {ours:.3f} | {f'{u:.3f}' if u else 'not installed'} | "
+                  f"{p:.3f} | {fastest / ours:.0f}x |", flush=True)
+
+
+if __name__ == "__main__":
+    main()
