@@ -25,7 +25,7 @@
 #include <immintrin.h>
 #endif
 
-#include "bytestream.h"
-#include "gbcode.h"
+// Every header of gbcode/, written by CMakeLists.txt.
+#include "gbcode_headers.h"
 
 #endif
