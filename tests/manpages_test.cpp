@@ -387,6 +387,66 @@ TEST(ManualPages, EveryMessageTheSourceCanWriteIsInDiagnostics)
     }
 }
 
+// The lines of a section of a page's roff source.
+std::vector<std::string> roffSection(const std::string &name, const std::string &heading)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(readFile(page(name)));
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(".SH", 0) == 0)
+            inside = line == ".SH " + heading;
+        else if (inside)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// Roff text as it reads: font changes dropped, "\-" a minus, "\e" a backslash.
+std::string plainRoff(const std::string &roff)
+{
+    std::string s;
+    for (size_t i = 0; i < roff.size(); i++) {
+        if (roff[i] != '\\' || i + 1 == roff.size()) {
+            s += roff[i];
+        } else if (roff[i + 1] == 'f') {
+            i += 2;  // \fB, \fI, \fR, \fP
+        } else {
+            s += roff[i + 1] == 'e' ? '\\' : roff[i + 1];
+            i++;
+        }
+    }
+    return squeezed(s);
+}
+
+// Each message a DIAGNOSTICS entry names (the tag line after ".TP") is one
+// that a program of the page can write; a page shared by two programs may
+// name the messages of either.
+TEST(ManualPages, DiagnosticsNameOnlyMessagesTheProgramsWrite)
+{
+    for (const auto &p : programs()) {
+        std::vector<std::string> name = roffSection(p.first, "NAME");
+        ASSERT_FALSE(name.empty()) << p.first;
+        std::vector<std::string> formats;
+        std::string names = name[0].substr(0, name[0].find(" \\-"));
+        for (const std::string &n : words(std::regex_replace(names, std::regex(","), " "))) {
+            ASSERT_TRUE(programs().count(n)) << p.first << " names " << n;
+            for (const std::string &f : programMessages(programs().at(n)).formats)
+                formats.push_back(f);
+        }
+        std::vector<std::string> diagnostics = roffSection(p.first, "DIAGNOSTICS");
+        for (size_t i = 0; i + 1 < diagnostics.size(); i++) {
+            if (diagnostics[i] != ".TP")
+                continue;
+            std::string tag = plainRoff(diagnostics[i + 1]);
+            bool known = std::any_of(formats.begin(), formats.end(), [&](const std::string &f) {
+                return std::regex_search(tag, std::regex("^" + pattern(f)));
+            });
+            EXPECT_TRUE(known) << p.first << " lists \"" << tag << "\", which no program of its page writes";
+        }
+    }
+}
+
 TEST(ManualPages, SynopsisIsTheUsageLine)
 {
     for (const auto &p : programs()) {
