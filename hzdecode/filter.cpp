@@ -65,8 +65,15 @@ unsigned short localCode[CODES * CODES];
 // run of codes is then converted 16 bytes at a time.
 bool highBitPairs;
 
+// The tables depend on the program alone, not on its settings: they are
+// built on the first call, so that a harness that runs filter many times in
+// one process builds them once.
 void buildTables()
 {
+    static bool built = false;
+    if (built)
+        return;
+    built = true;
     highBitPairs = true;
     for (int row = 0x21; row <= 0x7E; row++) {
         for (int cell = 0x21; cell <= 0x7E; cell++) {

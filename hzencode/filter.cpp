@@ -97,8 +97,15 @@ unsigned short gbCode[0x10000];
 // converted 16 bytes at a time.
 bool highBitPairs;
 
+// The tables depend on the program alone, not on its settings: they are
+// built on the first call, so that a harness that runs filter many times in
+// one process builds them once.
 void buildTables()
 {
+    static bool built = false;
+    if (built)
+        return;
+    built = true;
     charTable(gbCode);
     highBitPairs = true;
     for (unsigned pair = 0x8000; pair <= 0xFFFF && highBitPairs; pair++) {
