@@ -2,10 +2,15 @@
 // no decision is copied (and, where the encoding asks for it, has its high
 // bit flipped) in one pass, 16 bytes at a time where SSE2 is there, and the
 // copy stops at the first byte that the byte-at-a-time loop must see.
+//
+// For text whose runs are short, a block of 64 bytes is classified at once
+// into bit masks (bit i for byte i), so that the filters find each run's end
+// with a count of trailing zeros instead of a branch per byte.
 #ifndef GBCODE_BYTESCAN_H
 #define GBCODE_BYTESCAN_H
 
 #include <cstddef>
+#include <cstdint>
 #if defined(__SSE2__) && defined(__GNUC__)
 #include <emmintrin.h>
 #define BYTESCAN_SSE2 1
@@ -44,6 +49,98 @@ inline size_t copySpan(const unsigned char *p, size_t n, unsigned char *o, unsig
         o[i] = (unsigned char)(b ^ flip);
     }
     return i;
+}
+
+const size_t BLOCK = 64;
+// The bits of the even positions of a block.
+const uint64_t EVEN_BITS = 0x5555555555555555u;
+
+// Bit i is set when p[i] lies in lo..hi, for the BLOCK bytes at p.
+inline uint64_t rangeBits(const unsigned char *p, unsigned char lo, unsigned char hi)
+{
+    uint64_t bits = 0;
+#ifdef BYTESCAN_SSE2
+    const __m128i low = _mm_set1_epi8((char)lo), width = _mm_set1_epi8((char)(hi - lo));
+    for (size_t i = 0; i < BLOCK; i += 16) {
+        __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)), low);
+        unsigned m = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, width), d));
+        bits |= (uint64_t)m << i;
+    }
+#else
+    for (size_t i = 0; i < BLOCK; i++)
+        bits |= (uint64_t)((unsigned char)(p[i] - lo) <= (unsigned char)(hi - lo)) << i;
+#endif
+    return bits;
+}
+
+inline uint64_t byteBits(const unsigned char *p, unsigned char b)
+{
+#ifdef BYTESCAN_SSE2
+    uint64_t bits = 0;
+    const __m128i v = _mm_set1_epi8((char)b);
+    for (size_t i = 0; i < BLOCK; i += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        bits |= (uint64_t)(unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(x, v)) << i;
+    }
+    return bits;
+#else
+    return rangeBits(p, b, b);
+#endif
+}
+
+// Bit i is set when p[i] is 0x80 or above.
+inline uint64_t highBits(const unsigned char *p)
+{
+#ifdef BYTESCAN_SSE2
+    uint64_t bits = 0;
+    for (size_t i = 0; i < BLOCK; i += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        bits |= (uint64_t)(unsigned)_mm_movemask_epi8(x) << i;
+    }
+    return bits;
+#else
+    return rangeBits(p, 0x80, 0xFF);
+#endif
+}
+
+// The number of set bits below the lowest clear one: the length of the run
+// that starts at bit 0.
+inline unsigned runLength(uint64_t bits)
+{
+    if (~bits == 0)
+        return 64;
+#ifdef __GNUC__
+    return (unsigned)__builtin_ctzll(~bits);
+#else
+    unsigned n = 0;
+    for (; bits & 1; bits >>= 1)
+        n++;
+    return n;
+#endif
+}
+
+// The length in bytes of the run of good pairs at the start of a block,
+// where bit i (i even) of pairs tells whether the pair at byte i is good.
+inline unsigned pairRun(uint64_t pairs)
+{
+    return runLength(pairs | ~EVEN_BITS);
+}
+
+// Copies BLOCK bytes from p to o, each XORed with flip. A caller that needs
+// only the first n of them moves on by n: writing the whole block costs
+// less than a loop whose length depends on the data.
+inline void copyBlock(const unsigned char *p, unsigned char *o, unsigned char flip)
+{
+#ifdef BYTESCAN_SSE2
+    const __m128i bits = _mm_set1_epi8((char)flip);
+    for (size_t i = 0; i < BLOCK; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + i), _mm_xor_si128(v, bits));
+    }
+#else
+    for (size_t i = 0; i < BLOCK; i++)
+        o[i] = (unsigned char)(p[i] ^ flip);
+#endif
 }
 
 #endif

@@ -105,6 +105,69 @@ size_t mapUnits(const unsigned char *p, size_t n, unsigned char *o)
     return k;
 }
 
+// decodeRun over the BLOCK input bytes at p, on bit masks: returns how many
+// bytes it took (BLOCK, or fewer where a byte needs a closer look) and moves
+// *o past what it wrote, at most one byte per byte taken. It reads up to
+// BLOCK bytes past the block and writes up to BLOCK bytes past what it gives.
+size_t decodeBlock(bool *gbModeFlag, const unsigned char *p, unsigned char **out)
+{
+    const uint64_t tilde = byteBits(p, '~');
+    uint64_t text = ~highBits(p) & ~tilde;
+    if (LF2CR)
+        text &= ~byteBits(p, '\n');
+    // Bit i: "~{" or "~}" starts at byte i.
+    const uint64_t opens = tilde & (byteBits(p, '{') >> 1);
+    const uint64_t closes = tilde & (byteBits(p, '}') >> 1);
+    // Bit i: a unit of two GB bytes, neither of them a tilde, starts at i.
+    const uint64_t gb = rangeBits(p, 0x21, 0x7D);
+    const uint64_t units = gb & (gb >> 1);
+
+    unsigned char *o = *out;
+    size_t pos = 0;
+    bool gbMode = *gbModeFlag;
+    for (;;) {
+        if (!gbMode) {
+            size_t n = runLength(text >> pos);
+            if (n > BLOCK - pos)
+                n = BLOCK - pos;
+            copyBlock(p + pos, o, 0);
+            o += n;
+            pos += n;
+            if (pos == BLOCK || !(opens >> pos & 1))
+                break;
+            pos += 2;
+            gbMode = true;
+            if (pos == BLOCK)
+                break;
+        }
+
+        // Units follow one another at even distances from pos.
+        size_t n = pairRun(units >> pos);
+        if (n > BLOCK - pos)
+            n = BLOCK - pos;
+        if (highBitPairs) {
+            copyBlock(p + pos, o, 0x80);
+        } else {
+            for (size_t k = 0; k < n; k += 2) {
+                unsigned code = localCode[(p[pos + k] - 0x21u) * CODES + p[pos + k + 1] - 0x21u];
+                o[k] = (unsigned char)(code >> 8);
+                o[k + 1] = (unsigned char)code;
+            }
+        }
+        o += n;
+        pos += n;
+        if (pos == BLOCK || !(closes >> pos & 1))
+            break;
+        pos += 2;
+        gbMode = false;
+        if (pos == BLOCK)
+            break;
+    }
+    *out = o;
+    *gbModeFlag = gbMode;
+    return pos;
+}
+
 // Decodes what needs no decision of the one-byte step, as far as the
 // buffers go: ASCII runs, "~~", "~{" and soft breaks outside GB mode, line
 // feeds under -n, runs of GB codes and "~}" inside. It stops, leaving the
@@ -122,6 +185,12 @@ void decodeRun(bool *gbModeFlag, ByteIn *in, ByteOut *out)
     bool gbMode = *gbModeFlag;
 
     while (p < end) {
+        if ((size_t)(end - p) >= 2 * BLOCK) {  // room for what a block reads and writes past itself
+            size_t k = decodeBlock(&gbMode, p, &o);
+            p += k;
+            if (k >= BLOCK - 1)
+                continue;  // only an escape or unit across the block's end is left
+        }
         if (!gbMode) {
             size_t k = copySpan(p, (size_t)(end - p), o, 0x00, 0x7F, '~', LF2CR ? '\n' : '~', 0);
             p += k;

@@ -3,34 +3,23 @@
 #include "gbcode.h"
 #include "hzencode.h"
 
-static bool isGBByte(int b)
+const CharBytes charBytes = {{0xA1, 0xFE}, {0xA1, 0xFE}, {0xA1, 0xFE}};
+
+void mapChar(int lead, int trail, int *row, int *cell)
 {
-    return b >= 0xA1 && b <= 0xFE;
+    dos2gb(lead, trail, row, cell);
 }
 
 int readChar(int c, ByteIn *in, int *row, int *cell)
 {
-    if (isGBByte(c)) {
+    if (isLead(c)) {
         int trail = getByte(in);
-        if (isGBByte(trail)) {
-            dos2gb(c, trail, row, cell);
+        if (isTrail(trail)) {
+            mapChar(c, trail, row, cell);
             return 1;
         }
         ungetByte(in, trail);
     }
     putMessage(&stdErr, "ignored non-Ascii character: %2x\n", c);
     return 0;
-}
-
-void charTable(unsigned short *table)
-{
-    for (int lead = 0x80; lead <= 0xFF; lead++) {
-        for (int trail = 0; trail <= 0xFF; trail++) {
-            if (isGBByte(lead) && isGBByte(trail)) {
-                int row, cell;
-                dos2gb(lead, trail, &row, &cell);
-                table[lead << 8 | trail] = (unsigned short)(row << 8 | cell);
-            }
-        }
-    }
 }

@@ -90,7 +90,7 @@ void plainFilter(ByteIn *in, ByteOut *out)
 namespace {
 
 // The GB code (row << 8 | cell) of every valid character, by lead << 8 |
-// trail, 0 for a pair that is not one; built from the program's input step.
+// trail, 0 for a pair that is not one; built from the program's mapping.
 unsigned short gbCode[0x10000];
 // Set when the valid characters are exactly the pairs of bytes 0xA1..0xFE,
 // each mapped by clearing its high bit (8-bit GB): a run of them is then
@@ -106,7 +106,15 @@ void buildTables()
     if (built)
         return;
     built = true;
-    charTable(gbCode);
+    for (int lead = 0x80; lead <= 0xFF; lead++) {
+        for (int trail = 0; trail <= 0xFF; trail++) {
+            if (isLead(lead) && isTrail(trail)) {
+                int row, cell;
+                mapChar(lead, trail, &row, &cell);
+                gbCode[lead << 8 | trail] = (unsigned short)(row << 8 | cell);
+            }
+        }
+    }
     highBitPairs = true;
     for (unsigned pair = 0x8000; pair <= 0xFFFF && highBitPairs; pair++) {
         unsigned lead = pair >> 8, trail = pair & 0xFF;
@@ -132,6 +140,89 @@ size_t mapChars(const unsigned char *p, size_t n, unsigned char *o)
     return k;
 }
 
+// encodeRun over the BLOCK input bytes at p, on bit masks: returns how many
+// bytes it took (BLOCK, or fewer where a byte needs a closer look) and moves
+// *o past what it wrote, up to 3 * BLOCK bytes. It reads up to BLOCK bytes
+// past the block and writes up to BLOCK bytes past what it gives.
+size_t encodeBlock(Encoder *e, const unsigned char *p, unsigned char **out)
+{
+    uint64_t stops = byteBits(p, '~');
+    if (termStyle)
+        stops |= byteBits(p, '\n');
+    if (CR2LF)
+        stops |= byteBits(p, '\r');
+    const uint64_t high = highBits(p);
+    const uint64_t text = ~high & ~stops;
+    // Bit i: a valid character starts at byte i.
+    const uint64_t lead = rangeBits(p, (unsigned char)charBytes.lead.lo, (unsigned char)charBytes.lead.hi);
+    const uint64_t trail =
+        rangeBits(p, (unsigned char)charBytes.trail.lo, (unsigned char)charBytes.trail.hi) |
+        rangeBits(p, (unsigned char)charBytes.trail2.lo, (unsigned char)charBytes.trail2.hi);
+    const uint64_t chars = lead & (trail >> 1);
+
+    unsigned char *o = *out;
+    size_t pos = 0;
+    bool gbMode = e->gbMode;
+    long long column = e->column;
+    for (;;) {
+        if (!gbMode) {
+            size_t n = runLength(text >> pos);
+            if (n > BLOCK - pos)
+                n = BLOCK - pos;
+            bool cut = false;
+            if (termStyle && (long long)n > MAXLEN - 1 - column) {
+                n = column < MAXLEN - 1 ? (size_t)(MAXLEN - 1 - column) : 0;
+                cut = true;
+            }
+            copyBlock(p + pos, o, 0);
+            o += n;
+            pos += n;
+            column += (long long)n;
+            if (cut || pos == BLOCK || !(chars >> pos & 1) || (termStyle && column > MAXLEN - 7))
+                break;
+            *o++ = '~';
+            *o++ = '{';
+            column += 2;
+            gbMode = true;
+        }
+
+        // Characters follow one another at even distances from pos.
+        size_t n = pairRun(chars >> pos);
+        if (n > BLOCK - pos)
+            n = BLOCK - pos;
+        bool cut = false;
+        if (termStyle) {
+            long long room = column > MAXLEN - 5 ? 0 : ((MAXLEN - 5 - column) / 2 + 1) * 2;
+            if ((long long)n > room) {
+                n = (size_t)room;
+                cut = true;
+            }
+        }
+        if (highBitPairs) {
+            copyBlock(p + pos, o, 0x80);
+        } else {
+            for (size_t k = 0; k < n; k += 2) {
+                unsigned code = gbCode[p[pos + k] << 8 | p[pos + k + 1]];
+                o[k] = (unsigned char)(code >> 8);
+                o[k + 1] = (unsigned char)code;
+            }
+        }
+        o += n;
+        pos += n;
+        column += (long long)n;
+        if (cut || pos == BLOCK || !(text >> pos & 1) || (termStyle && column > MAXLEN - 4))
+            break;
+        *o++ = '~';
+        *o++ = '}';
+        column += 2;
+        gbMode = false;
+    }
+    *out = o;
+    e->gbMode = gbMode;
+    e->column = column;
+    return pos;
+}
+
 // Converts what needs no decision of the one-byte step, as far as the
 // buffers go: runs of ASCII without a tilde (or, under -n, a carriage
 // return), runs of valid characters, and "~{", "~}" and line feeds between
@@ -152,6 +243,15 @@ void encodeRun(Encoder *e, ByteIn *in, ByteOut *out)
     const unsigned char stop = termStyle ? '\n' : CR2LF ? '\r' : '~';
 
     while (p < end) {
+        if ((size_t)(end - p) >= 2 * BLOCK) {  // room for what a block reads and writes past itself
+            Encoder b = {gbMode, column};
+            size_t k = encodeBlock(&b, p, &o);
+            p += k;
+            gbMode = b.gbMode;
+            column = b.column;
+            if (k >= BLOCK - 1)
+                continue;  // only a character across the block's end is left
+        }
         if (!gbMode) {
             size_t limit = (size_t)(end - p);
             if (termStyle) {

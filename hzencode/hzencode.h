@@ -26,9 +26,30 @@ void plainFilter(ByteIn *in, ByteOut *out);
 // back any byte it does not drop, and returns 0.
 int readChar(int c, ByteIn *in, int *row, int *cell);
 
-// The characters readChar takes, for the fast path of filter: fills
-// table[lead << 8 | trail] with the GB code (row << 8 | cell) of every pair
-// that readChar maps, and leaves the other entries alone.
-void charTable(unsigned short *table);
+// The bytes of a valid character of the input encoding: a lead byte in
+// lead, a trail byte in trail or trail2. Each program's input step defines
+// them (dos.cpp, mac.cpp); readChar and the fast path both test them.
+struct ByteRange {
+    int lo, hi;
+};
+struct CharBytes {
+    ByteRange lead, trail, trail2;
+};
+extern const CharBytes charBytes;
+
+inline bool isLead(int b)
+{
+    return b >= charBytes.lead.lo && b <= charBytes.lead.hi;
+}
+
+inline bool isTrail(int b)
+{
+    return (b >= charBytes.trail.lo && b <= charBytes.trail.hi) ||
+           (b >= charBytes.trail2.lo && b <= charBytes.trail2.hi);
+}
+
+// The program's mapping of a valid character to its GB code: dos2gb or
+// mac2gb.
+void mapChar(int lead, int trail, int *row, int *cell);
 
 #endif

@@ -1,8 +1,9 @@
 // The fast paths of the five filters against their byte-at-a-time loop. The
 // production programs run beside test-only builds of the same programs:
-// plain/ runs only plainFilter, buf7/ and buf61/ run the fast paths over
-// stream buffers of 7 and 61 bytes, so that every buffer edge falls in the
-// middle of every kind of run. All of them must give the same stdout,
+// plain/ runs only plainFilter; buf7/, buf61/ and buf1021/ run the fast
+// paths over stream buffers of 7, 61 and 1021 bytes, so that every buffer
+// edge falls in the middle of every kind of run (the last leaves room for
+// the 64-byte blocks of the fast paths). All of them must give the same stdout,
 // stderr and exit status on seeded random input made to hit escapes,
 // invalid bytes, MAXLEN limits, carriage returns and end of input.
 #include <gtest/gtest.h>
@@ -56,6 +57,8 @@ void expectSame(const std::string &name, const std::vector<std::string> &args,
         << "7-byte buffers: " << describe(name, args, input);
     EXPECT_EQ(runIn(variantDir + "/buf61", name, args, input), plain)
         << "61-byte buffers: " << describe(name, args, input);
+    EXPECT_EQ(runIn(variantDir + "/buf1021", name, args, input), plain)
+        << "1021-byte buffers: " << describe(name, args, input);
 }
 
 using Rng = std::mt19937;
