@@ -126,19 +126,24 @@ inline unsigned pairRun(uint64_t pairs)
     return runLength(pairs | ~EVEN_BITS);
 }
 
-// Copies BLOCK bytes from p to o, each XORed with flip. A caller that needs
-// only the first n of them moves on by n: writing the whole block costs
-// less than a loop whose length depends on the data.
-inline void copyBlock(const unsigned char *p, unsigned char *o, unsigned char flip)
+// Copies n bytes (at most BLOCK) from p to o, each XORed with flip, in
+// pieces of 16 and at least 32 bytes: it may read and write up to 31 bytes
+// more than n. The first two pieces go unconditionally, since a loop whose
+// length depends on the data would cost a mispredicted branch per run.
+inline void copyBlock(const unsigned char *p, size_t n, unsigned char *o, unsigned char flip)
 {
 #ifdef BYTESCAN_SSE2
     const __m128i bits = _mm_set1_epi8((char)flip);
-    for (size_t i = 0; i < BLOCK; i += 16) {
+    size_t i = 0;
+    do {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 16));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(o + i), _mm_xor_si128(v, bits));
-    }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + i + 16), _mm_xor_si128(w, bits));
+        i += 32;
+    } while (i < n);
 #else
-    for (size_t i = 0; i < BLOCK; i++)
+    for (size_t i = 0; i < n; i++)
         o[i] = (unsigned char)(p[i] ^ flip);
 #endif
 }

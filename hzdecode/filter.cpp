@@ -130,7 +130,7 @@ size_t decodeBlock(bool *gbModeFlag, const unsigned char *p, unsigned char **out
             size_t n = runLength(text >> pos);
             if (n > BLOCK - pos)
                 n = BLOCK - pos;
-            copyBlock(p + pos, o, 0);
+            copyBlock(p + pos, n, o, 0);
             o += n;
             pos += n;
             if (pos == BLOCK || !(opens >> pos & 1))
@@ -146,7 +146,7 @@ size_t decodeBlock(bool *gbModeFlag, const unsigned char *p, unsigned char **out
         if (n > BLOCK - pos)
             n = BLOCK - pos;
         if (highBitPairs) {
-            copyBlock(p + pos, o, 0x80);
+            copyBlock(p + pos, n, o, 0x80);
         } else {
             for (size_t k = 0; k < n; k += 2) {
                 unsigned code = localCode[(p[pos + k] - 0x21u) * CODES + p[pos + k + 1] - 0x21u];

@@ -146,10 +146,14 @@ size_t mapChars(const unsigned char *p, size_t n, unsigned char *o)
 // past the block and writes up to BLOCK bytes past what it gives.
 size_t encodeBlock(Encoder *e, const unsigned char *p, unsigned char **out)
 {
+    // The settings as locals: a store through a byte pointer could change a
+    // global as far as the compiler knows, and it would read them again.
+    const bool lineControl = termStyle != 0, crToLf = CR2LF != 0;
+    const long long maxLen = MAXLEN;
     uint64_t stops = byteBits(p, '~');
-    if (termStyle)
+    if (lineControl)
         stops |= byteBits(p, '\n');
-    if (CR2LF)
+    if (crToLf)
         stops |= byteBits(p, '\r');
     const uint64_t high = highBits(p);
     const uint64_t text = ~high & ~stops;
@@ -170,15 +174,15 @@ size_t encodeBlock(Encoder *e, const unsigned char *p, unsigned char **out)
             if (n > BLOCK - pos)
                 n = BLOCK - pos;
             bool cut = false;
-            if (termStyle && (long long)n > MAXLEN - 1 - column) {
-                n = column < MAXLEN - 1 ? (size_t)(MAXLEN - 1 - column) : 0;
+            if (lineControl && (long long)n > maxLen - 1 - column) {
+                n = column < maxLen - 1 ? (size_t)(maxLen - 1 - column) : 0;
                 cut = true;
             }
-            copyBlock(p + pos, o, 0);
+            copyBlock(p + pos, n, o, 0);
             o += n;
             pos += n;
             column += (long long)n;
-            if (cut || pos == BLOCK || !(chars >> pos & 1) || (termStyle && column > MAXLEN - 7))
+            if (cut || pos == BLOCK || !(chars >> pos & 1) || (lineControl && column > maxLen - 7))
                 break;
             *o++ = '~';
             *o++ = '{';
@@ -191,15 +195,15 @@ size_t encodeBlock(Encoder *e, const unsigned char *p, unsigned char **out)
         if (n > BLOCK - pos)
             n = BLOCK - pos;
         bool cut = false;
-        if (termStyle) {
-            long long room = column > MAXLEN - 5 ? 0 : ((MAXLEN - 5 - column) / 2 + 1) * 2;
+        if (lineControl) {
+            long long room = column > maxLen - 5 ? 0 : ((maxLen - 5 - column) / 2 + 1) * 2;
             if ((long long)n > room) {
                 n = (size_t)room;
                 cut = true;
             }
         }
         if (highBitPairs) {
-            copyBlock(p + pos, o, 0x80);
+            copyBlock(p + pos, n, o, 0x80);
         } else {
             for (size_t k = 0; k < n; k += 2) {
                 unsigned code = gbCode[p[pos + k] << 8 | p[pos + k + 1]];
@@ -210,7 +214,7 @@ size_t encodeBlock(Encoder *e, const unsigned char *p, unsigned char **out)
         o += n;
         pos += n;
         column += (long long)n;
-        if (cut || pos == BLOCK || !(text >> pos & 1) || (termStyle && column > MAXLEN - 4))
+        if (cut || pos == BLOCK || !(text >> pos & 1) || (lineControl && column > maxLen - 4))
             break;
         *o++ = '~';
         *o++ = '}';
@@ -232,6 +236,10 @@ size_t encodeBlock(Encoder *e, const unsigned char *p, unsigned char **out)
 // trail lies beyond the input buffer.
 void encodeRun(Encoder *e, ByteIn *in, ByteOut *out)
 {
+    // The settings as locals: a store through a byte pointer could change a
+    // global as far as the compiler knows, and it would read them again.
+    const bool lineControl = termStyle != 0, crToLf = CR2LF != 0;
+    const long long maxLen = MAXLEN;
     // An input byte gives at most three output bytes: "~}" and itself.
     size_t n = inLeft(in), room = outRoom(out) / 3;
     if (room < n)
@@ -240,7 +248,7 @@ void encodeRun(Encoder *e, ByteIn *in, ByteOut *out)
     unsigned char *const first = outNext(out), *o = first;
     bool gbMode = e->gbMode;
     long long column = e->column;
-    const unsigned char stop = termStyle ? '\n' : CR2LF ? '\r' : '~';
+    const unsigned char stop = lineControl ? '\n' : crToLf ? '\r' : '~';
 
     while (p < end) {
         if ((size_t)(end - p) >= 2 * BLOCK) {  // room for what a block reads and writes past itself
@@ -254,17 +262,17 @@ void encodeRun(Encoder *e, ByteIn *in, ByteOut *out)
         }
         if (!gbMode) {
             size_t limit = (size_t)(end - p);
-            if (termStyle) {
+            if (lineControl) {
                 // An ASCII byte needs no break while the column is at most
                 // MAXLEN - 2.
-                long long budget = MAXLEN - 1 - column;
+                long long budget = maxLen - 1 - column;
                 if (budget <= 0)
                     break;
                 if ((unsigned long long)budget < limit)
                     limit = (size_t)budget;
             }
             size_t k = copySpan(p, limit, o, 0x00, 0x7F, '~', stop, 0);
-            if (termStyle && CR2LF) {
+            if (lineControl && crToLf) {
                 const void *cr = memchr(p, '\r', k);
                 if (cr != nullptr)
                     k = (size_t)(static_cast<const unsigned char *>(cr) - p);
@@ -276,7 +284,7 @@ void encodeRun(Encoder *e, ByteIn *in, ByteOut *out)
                 break;
             if (*p < 0x80) {
                 // A line feed under -t, with no break due before it.
-                if (*p != '\n' || !termStyle || column > MAXLEN - 2)
+                if (*p != '\n' || !lineControl || column > maxLen - 2)
                     break;
                 *o++ = *p++;
                 column = 0;
@@ -284,7 +292,7 @@ void encodeRun(Encoder *e, ByteIn *in, ByteOut *out)
             }
             // A character opens GB mode, unless a break is due before it.
             if (end - p < 2 || gbCode[p[0] << 8 | p[1]] == 0 ||
-                (termStyle && column > MAXLEN - 7))
+                (lineControl && column > maxLen - 7))
                 break;
             *o++ = '~';
             *o++ = '{';
@@ -293,12 +301,12 @@ void encodeRun(Encoder *e, ByteIn *in, ByteOut *out)
         }
 
         size_t limit = (size_t)(end - p);
-        if (termStyle) {
+        if (lineControl) {
             // A character needs no break while the column is at most
             // MAXLEN - 5.
-            if (column > MAXLEN - 5)
+            if (column > maxLen - 5)
                 break;
-            long long chars = (MAXLEN - 5 - column) / 2 + 1;
+            long long chars = (maxLen - 5 - column) / 2 + 1;
             if ((unsigned long long)chars * 2 < limit)
                 limit = (size_t)chars * 2;
         }
@@ -311,7 +319,7 @@ void encodeRun(Encoder *e, ByteIn *in, ByteOut *out)
         // An ASCII byte closes GB mode, unless it is a tilde, a carriage
         // return under -n, or a break is due before it.
         unsigned char c = *p;
-        if (c >= 0x80 || c == '~' || (CR2LF && c == '\r') || (termStyle && column > MAXLEN - 4))
+        if (c >= 0x80 || c == '~' || (crToLf && c == '\r') || (lineControl && column > maxLen - 4))
             break;
         *o++ = '~';
         *o++ = '}';
