@@ -10,6 +10,8 @@
 #include "gbcode.h"
 #include "hzdecode.h"
 
+#include <cstring>
+
 namespace {
 
 // One turn of the loop, for the byte c just read.
@@ -58,9 +60,9 @@ namespace {
 
 const int CODES = 94;  // rows, and cells in a row: 0x21..0x7E
 
-// The two output bytes (first << 8 | second) of every GB code, by
-// (row - 0x21) * 94 + cell - 0x21; built from the program's mapping.
-unsigned short localCode[CODES * CODES];
+// The two output bytes of every GB code, by (row - 0x21) * 94 + cell -
+// 0x21; built from the program's mapping.
+unsigned char localCode[CODES * CODES][2];
 // Set when the mapping just sets the high bit of both bytes (8-bit GB): a
 // run of codes is then converted 16 bytes at a time.
 bool highBitPairs;
@@ -80,7 +82,8 @@ void buildTables()
             int b1, b2;
             gb2local(row, cell, &b1, &b2);
             unsigned code = (unsigned)(b1 & 0xFF) << 8 | (unsigned)(b2 & 0xFF);
-            localCode[(row - 0x21) * CODES + cell - 0x21] = (unsigned short)code;
+            localCode[(row - 0x21) * CODES + cell - 0x21][0] = (unsigned char)b1;
+            localCode[(row - 0x21) * CODES + cell - 0x21][1] = (unsigned char)b2;
             highBitPairs = highBitPairs && code == ((unsigned)row << 8 | (unsigned)cell | 0x8080);
         }
     }
@@ -98,9 +101,7 @@ size_t mapUnits(const unsigned char *p, size_t n, unsigned char *o)
         unsigned row = p[k] - 0x21u, cell = p[k + 1] - 0x21u;
         if (row >= CODES - 1 || cell >= CODES)
             break;
-        unsigned code = localCode[row * CODES + cell];
-        o[k] = (unsigned char)(code >> 8);
-        o[k + 1] = (unsigned char)code;
+        memcpy(o + k, localCode[row * CODES + cell], 2);
     }
     return k;
 }
@@ -149,9 +150,7 @@ size_t decodeBlock(bool *gbModeFlag, const unsigned char *p, unsigned char **out
             copyBlock(p + pos, n, o, 0x80);
         } else {
             for (size_t k = 0; k < n; k += 2) {
-                unsigned code = localCode[(p[pos + k] - 0x21u) * CODES + p[pos + k + 1] - 0x21u];
-                o[k] = (unsigned char)(code >> 8);
-                o[k + 1] = (unsigned char)code;
+                memcpy(o + k, localCode[(p[pos + k] - 0x21u) * CODES + p[pos + k + 1] - 0x21u], 2);
             }
         }
         o += n;

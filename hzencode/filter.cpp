@@ -89,9 +89,10 @@ void plainFilter(ByteIn *in, ByteOut *out)
 #ifndef HZ_PLAIN_LOOP
 namespace {
 
-// The GB code (row << 8 | cell) of every valid character, by lead << 8 |
-// trail, 0 for a pair that is not one; built from the program's mapping.
-unsigned short gbCode[0x10000];
+// The GB code (row, cell) of every valid character, by lead << 8 | trail,
+// and row 0 for a pair that is not one; built from the program's mapping.
+// Each entry is the two output bytes, so that it is copied in one move.
+unsigned char gbCode[0x10000][2];
 // Set when the valid characters are exactly the pairs of bytes 0xA1..0xFE,
 // each mapped by clearing its high bit (8-bit GB): a run of them is then
 // converted 16 bytes at a time.
@@ -111,7 +112,8 @@ void buildTables()
             if (isLead(lead) && isTrail(trail)) {
                 int row, cell;
                 mapChar(lead, trail, &row, &cell);
-                gbCode[lead << 8 | trail] = (unsigned short)(row << 8 | cell);
+                gbCode[lead << 8 | trail][0] = (unsigned char)row;
+                gbCode[lead << 8 | trail][1] = (unsigned char)cell;
             }
         }
     }
@@ -119,7 +121,8 @@ void buildTables()
     for (unsigned pair = 0x8000; pair <= 0xFFFF && highBitPairs; pair++) {
         unsigned lead = pair >> 8, trail = pair & 0xFF;
         bool inSquare = lead >= 0xA1 && lead <= 0xFE && trail >= 0xA1 && trail <= 0xFE;
-        highBitPairs = gbCode[pair] == (inSquare ? (pair ^ 0x8080) : 0);
+        unsigned code = (unsigned)gbCode[pair][0] << 8 | gbCode[pair][1];
+        highBitPairs = code == (inSquare ? (pair ^ 0x8080) : 0);
     }
 }
 
@@ -131,11 +134,10 @@ size_t mapChars(const unsigned char *p, size_t n, unsigned char *o)
         return copySpan(p, n, o, 0xA1, 0xFE, 0xFF, 0xFF, 0x80) & ~(size_t)1;
     size_t k = 0;
     for (; k + 1 < n; k += 2) {
-        unsigned code = gbCode[p[k] << 8 | p[k + 1]];
-        if (code == 0)
+        const unsigned char *code = gbCode[p[k] << 8 | p[k + 1]];
+        if (code[0] == 0)
             break;
-        o[k] = (unsigned char)(code >> 8);
-        o[k + 1] = (unsigned char)code;
+        memcpy(o + k, code, 2);
     }
     return k;
 }
@@ -206,9 +208,7 @@ size_t encodeBlock(Encoder *e, const unsigned char *p, unsigned char **out)
             copyBlock(p + pos, n, o, 0x80);
         } else {
             for (size_t k = 0; k < n; k += 2) {
-                unsigned code = gbCode[p[pos + k] << 8 | p[pos + k + 1]];
-                o[k] = (unsigned char)(code >> 8);
-                o[k + 1] = (unsigned char)code;
+                memcpy(o + k, gbCode[p[pos + k] << 8 | p[pos + k + 1]], 2);
             }
         }
         o += n;
@@ -291,7 +291,7 @@ void encodeRun(Encoder *e, ByteIn *in, ByteOut *out)
                 continue;
             }
             // A character opens GB mode, unless a break is due before it.
-            if (end - p < 2 || gbCode[p[0] << 8 | p[1]] == 0 ||
+            if (end - p < 2 || gbCode[p[0] << 8 | p[1]][0] == 0 ||
                 (lineControl && column > maxLen - 7))
                 break;
             *o++ = '~';
