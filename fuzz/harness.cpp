@@ -28,7 +28,7 @@ static int runEnding(void (*body)(void *), void *ctx)
     if (setjmp(backToHarness) == 0) {
         body(ctx);
         running = false;
-        FUZZ_CHECK(false, "the program returned instead of ending through endProgram%s", "");
+        FUZZ_CHECK(false, "the program returned instead of ending through endProgram");
     }
     return endStatus;
 }

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         args.push_back("-n");
     Result r = runProgram(decoder, args, c.data);
 
-    FUZZ_CHECK(r.filterRan, "the decoder has no usage error%s", "");
+    FUZZ_CHECK(r.filterRan, "the decoder has no usage error");
     FUZZ_CHECK(r.status == 0 || (r.status == 1 && r.err.find("GB code out of range: ") != std::string::npos),
                "status %d, err %s", r.status, shown(r.err).c_str());
     FUZZ_CHECK(r.out.size() <= c.data.size(), "%zu bytes out of %zu: %s", r.out.size(), c.data.size(),
