@@ -45,6 +45,23 @@ static int memoryFile(const char *name)
 
 static int inFd, outFd, errFd;
 
+static size_t readLimit;
+
+void setReadSize(size_t n)
+{
+    readLimit = n;
+}
+
+// The link sends every call of read here (-Wl,--wrap=read): a read of the
+// program's standard input gives at most readLimit bytes.
+extern "C" ssize_t __real_read(int fd, void *buf, size_t n);
+extern "C" ssize_t __wrap_read(int fd, void *buf, size_t n)
+{
+    if (fd == inFd && readLimit > 0 && n > readLimit)
+        n = readLimit;
+    return __real_read(fd, buf, n);
+}
+
 static void openFiles()
 {
     if (inFd == 0) {
@@ -136,7 +153,10 @@ Result runProgram(const Program &p, const std::vector<std::string> &args, const 
 
     if (p.plainFilter != nullptr && r.filterRan) {
         freshStreams();   // the settings stay as main left them
+        size_t limit = readLimit;
+        readLimit = 0;
         int status = runEnding(callPlain, const_cast<Program *>(&p));
+        readLimit = limit;
         std::string out = contents(outFd), err = contents(errFd);
         FUZZ_CHECK(out == r.out && err == r.err && status == r.status,
                    "%s: filter and plainFilter differ on input %s\n"
@@ -150,7 +170,8 @@ Result runProgram(const Program &p, const std::vector<std::string> &args, const 
 
 Case parseCase(const uint8_t *bytes, size_t size)
 {
-    Case c{false, 0, 0, {}, {}};
+    static const size_t readSizes[8] = {0, 1, 2, 3, 7, 16, 61, 200};
+    Case c{false, 0, 0, 0, {}, {}};
     size_t i = 0;
     if (size > 0) {
         unsigned first = bytes[i++];
@@ -165,6 +186,7 @@ Case parseCase(const uint8_t *bytes, size_t size)
             }
         } else {
             c.flags = first;
+            c.readSize = readSizes[first >> 3 & 7];
             if ((first & 4) && i < size)
                 c.number = bytes[i++];
         }

@@ -43,16 +43,24 @@ Result runProgram(const Program &p, const std::vector<std::string> &args, const 
 // What the fuzzer's input asks for: its first byte chooses the command line.
 // A first byte 0xC0..0xFF is followed by (byte & 3) raw arguments, each
 // ended by a NUL byte, for the option parser; any other first byte is a set
-// of flags that the harness turns into valid options, and when flag 4 is set
-// the byte after it is a number for them.
+// of flags that the harness turns into valid options (bits 0..2; when bit 2
+// is set the byte after it is a number for them) and the size of the reads
+// (bits 3..5, see readSize).
 struct Case {
     bool raw;
     unsigned flags;
     unsigned number;
+    size_t readSize;                 // 0: as much as the buffer takes
     std::vector<std::string> args;   // the raw arguments
     std::string data;                // the program's input
 };
 Case parseCase(const uint8_t *bytes, size_t size);
+
+// From now on each read of a program's standard input gives at most n bytes
+// (0: no limit), as a slow pipe would. The plainFilter run of the
+// comparison reads without a limit, so that it also shows that the output
+// does not depend on where the reads end.
+void setReadSize(size_t n);
 
 // The text an encoder keeps of its input and the warnings it writes for the
 // bytes it drops, by the rules for valid characters: hzenc-dos takes lead

@@ -12,6 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
     Case c = parseCase(bytes, size);
+    setReadSize(c.readSize);
     std::vector<std::string> args = c.raw ? c.args : std::vector<std::string>();
     if (!c.raw && (c.flags & 1))
         args.push_back("-n");

@@ -57,6 +57,7 @@ static void checkLineLengths(const std::string &hz, int maxlen)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
     Case c = parseCase(bytes, size);
+    setReadSize(c.readSize);
     std::vector<std::string> args = c.raw ? c.args : encoderOptions(c);
     Result r = runProgram(encoder, args, c.data);
 

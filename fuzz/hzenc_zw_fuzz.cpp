@@ -60,6 +60,7 @@ static bool hasTildeUnit(const std::string &zwText)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
     Case c = parseCase(bytes, size);
+    setReadSize(c.readSize);
     std::vector<std::string> args = c.raw ? c.args : std::vector<std::string>();
     if (!c.raw && (c.flags & 1))
         args.push_back("-c");
