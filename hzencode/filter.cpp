@@ -142,6 +142,61 @@ size_t mapChars(const unsigned char *p, size_t n, unsigned char *o)
     return k;
 }
 
+// encodeBlock for 8-bit GB without -t, when the block holds nothing but
+// text and whole characters: the output is then the block with the high
+// bits cleared and "~{" or "~}" wherever text and characters meet, found
+// from one mask of the places where they meet. Returns 0, having written
+// nothing, when the block holds anything else.
+size_t encodeSimpleBlock(Encoder *e, const unsigned char *p, unsigned char **out, bool crToLf)
+{
+    uint64_t stops = byteBits(p, '~');
+    if (crToLf)
+        stops |= byteBits(p, '\r');
+    const uint64_t chars = rangeBits(p, 0xA1, 0xFE);
+    if ((stops | (highBits(p) & ~chars)) != 0)
+        return 0;
+    // Every run of character bytes must have an even length: add a one at
+    // each run's first byte and the carry comes out just past its end. A
+    // run that goes on into the next block is cut below instead.
+    const uint64_t before = e->gbMode ? 1 : 0;
+    const uint64_t turns = chars ^ (chars << 1 | before);  // bit i: byte i differs in kind from byte i - 1
+    const uint64_t starts = (chars & turns) | (chars & 1);
+    const uint64_t evenStarts = starts & EVEN_BITS, oddStarts = starts & ~EVEN_BITS;
+    const uint64_t oddEnds = (((chars + evenStarts) & ~chars & ~EVEN_BITS) |
+                              ((chars + oddStarts) & ~chars & EVEN_BITS));
+    if (oddEnds != 0)
+        return 0;
+
+    // A character whose first byte is the block's last waits, whole, for
+    // the next block: no "~{" before its trail has been seen.
+    uint64_t t = turns;
+    size_t end = BLOCK;
+    if ((turns & chars) >> 63) {
+        t &= ~((uint64_t)1 << 63);
+        end = BLOCK - 1;
+    }
+    unsigned char *o = *out;
+    bool gbMode = e->gbMode;
+    size_t from = 0;
+    for (; t != 0; t &= t - 1) {
+        size_t at = (size_t)__builtin_ctzll(t);
+        copyBlock(p + from, at - from, o, gbMode ? 0x80 : 0);
+        o += at - from;
+        memcpy(o, gbMode ? "~}" : "~{", 2);
+        o += 2;
+        gbMode = !gbMode;
+        from = at;
+    }
+    // The last run ends with the block, or before a character's first byte.
+    size_t n = end - from;
+    if (gbMode)
+        n &= ~(size_t)1;
+    copyBlock(p + from, n, o, gbMode ? 0x80 : 0);
+    *out = o + n;
+    e->gbMode = gbMode;
+    return from + n;
+}
+
 // encodeRun over the BLOCK input bytes at p, on bit masks: returns how many
 // bytes it took (BLOCK, or fewer where a byte needs a closer look) and moves
 // *o past what it wrote, up to 3 * BLOCK bytes. It reads up to BLOCK bytes
@@ -152,6 +207,11 @@ size_t encodeBlock(Encoder *e, const unsigned char *p, unsigned char **out)
     // global as far as the compiler knows, and it would read them again.
     const bool lineControl = termStyle != 0, crToLf = CR2LF != 0;
     const long long maxLen = MAXLEN;
+    if (highBitPairs && !lineControl) {
+        size_t k = encodeSimpleBlock(e, p, out, crToLf);
+        if (k != 0)
+            return k;
+    }
     uint64_t stops = byteBits(p, '~');
     if (lineControl)
         stops |= byteBits(p, '\n');
