@@ -119,6 +119,12 @@ inline unsigned runLength(uint64_t bits)
 #endif
 }
 
+// The lowest n bits (n at most 64).
+inline uint64_t lowBits(size_t n)
+{
+    return n >= 64 ? ~(uint64_t)0 : ((uint64_t)1 << n) - 1;
+}
+
 // The length in bytes of the run of good pairs at the start of a block,
 // where bit i (i even) of pairs tells whether the pair at byte i is good.
 inline unsigned pairRun(uint64_t pairs)

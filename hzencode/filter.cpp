@@ -213,10 +213,9 @@ size_t encodeBlock(Encoder *e, const unsigned char *p, unsigned char **out)
             return k;
     }
     uint64_t stops = byteBits(p, '~');
-    if (lineControl)
-        stops |= byteBits(p, '\n');
     if (crToLf)
         stops |= byteBits(p, '\r');
+    const uint64_t lineFeeds = lineControl ? byteBits(p, '\n') : 0;
     const uint64_t high = highBits(p);
     const uint64_t text = ~high & ~stops;
     // Bit i: a valid character starts at byte i.
@@ -235,6 +234,22 @@ size_t encodeBlock(Encoder *e, const unsigned char *p, unsigned char **out)
             size_t n = runLength(text >> pos);
             if (n > BLOCK - pos)
                 n = BLOCK - pos;
+            uint64_t ends = lineFeeds >> pos & lowBits(n);
+            if (ends != 0) {
+                // Under -t, a line feed with no break due before it ends
+                // the line; otherwise the break is left to the step.
+                size_t k = (size_t)__builtin_ctzll(ends);
+                if (column + (long long)k <= maxLen - 2) {
+                    copyBlock(p + pos, k + 1, o, 0);
+                    o += k + 1;
+                    pos += k + 1;
+                    column = 0;
+                    if (pos == BLOCK)
+                        break;
+                    continue;
+                }
+                n = k;
+            }
             bool cut = false;
             if (lineControl && (long long)n > maxLen - 1 - column) {
                 n = column < maxLen - 1 ? (size_t)(maxLen - 1 - column) : 0;
