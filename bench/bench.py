@@ -163,12 +163,14 @@ def main():
     print("| program | corpus | input MB | MB/s to /dev/null | time / cat | "
           "MB/s through a pipe | time / cat\\|cat | peak RSS KiB |")
     print("|---|---|---:|---:|---:|---:|---:|---:|")
+    ours_times = {}
     for label, argv, form in ROWS:
         cmd = [os.path.join(build, argv[0])] + argv[1:]
         for kind, _ in CORPORA:
             path = os.path.join(work, f"{kind}.{form}")
             mb = os.path.getsize(path) / 1e6
             ours, cat = medians(time_devnull, cmd, path, a.runs)
+            ours_times[label, kind] = ours
             pours, pcat = medians(time_pipe, cmd, path, a.runs)
             rss = peak_rss_kib(cmd, path)
             print(f"| {label} | {kind} | {mb:.0f} | {mb / ours:.0f} | {ours / cat:.2f} | "
@@ -192,11 +194,12 @@ def main():
             print(f"| {label} | {peak_rss_kib(cmd, small)} | {peak_rss_kib(cmd, feed=feed)} |", flush=True)
         print()
 
-    peers(build, work, max(3, a.runs // 3))
+    peers(work, max(3, a.runs // 3), ours_times)
 
 
-def peers(build, work, runs):
-    """The same conversions by general converters."""
+def peers(work, runs, ours_times):
+    """The same conversions by general converters, against the medians of
+    the first table."""
     conversions = [
         ("8-bit GB to HZ", "hzenc-dos", "gb", ["-f", "GB2312", "-t", "HZ"],
          "sys.stdout.buffer.write(sys.stdin.buffer.read().decode('gb2312').encode('hz'))"),
@@ -210,7 +213,7 @@ def peers(build, work, runs):
     for label, prog, form, uargs, pycode in conversions:
         for kind, _ in CORPORA:
             path = os.path.join(work, f"{kind}.{form}")
-            ours = statistics.median(time_devnull([os.path.join(build, prog)], path) for _ in range(runs))
+            ours = ours_times[prog, kind]
             u = statistics.median(time_devnull([uconv] + uargs, path) for _ in range(runs)) if uconv else None
             p = statistics.median(time_devnull([python, "-c", "import sys; " + pycode], path)
                                   for _ in range(runs))
