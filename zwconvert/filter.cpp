@@ -106,6 +106,98 @@ void plainFilter(ByteIn *in, ByteOut *out)
 #ifndef HZ_PLAIN_LOOP
 namespace {
 
+// convertRun over the BLOCK input bytes at p, on bit masks: runs of units
+// that go out as they are (GB codes, and without -a the "#" units of a
+// printable byte too), line ends, "zW" and comment lines. Returns how many
+// bytes it took (BLOCK, or fewer where a byte needs a closer look) and moves
+// *o past what it wrote, up to 4 * BLOCK bytes. It reads up to BLOCK bytes
+// past the block and writes up to BLOCK bytes past what it gives.
+size_t convertBlock(ZWReader *z, const unsigned char *p, unsigned char **out)
+{
+    const bool copyComments = showComment != 0;
+    const uint64_t printable = rangeBits(p, 0x21, 0x7E);
+    uint64_t firsts = printable;
+    if (mapASCII)
+        firsts &= ~byteBits(p, '#');
+    // Bit i: a unit that goes out as it stands starts at byte i.
+    const uint64_t units = firsts & (printable >> 1);
+    const uint64_t lineFeeds = byteBits(p, '\n');
+    // Bytes that end a run of comment text: a line feed, and under -c a
+    // tilde, which is doubled.
+    const uint64_t commentEnds = copyComments ? lineFeeds | byteBits(p, '~') : lineFeeds;
+
+    unsigned char *o = *out;
+    size_t pos = 0;
+    bool chineseLine = z->chineseLine, atLineStart = z->atLineStart;
+    while (pos < BLOCK - 1) {
+        if (chineseLine) {
+            size_t n = pairRun(units >> pos);
+            if (n > BLOCK - pos)
+                n = BLOCK - pos;
+            copyBlock(p + pos, n, o, 0);
+            o += n;
+            pos += n;
+            if (pos >= BLOCK - 1)
+                break;
+            if (p[pos] == '\n') {
+                memcpy(o, "~}~\n", 4);
+                o += 4;
+                pos++;
+            } else if (p[pos] == '#' && p[pos + 1] == '\n') {
+                memcpy(o, "~}\n", 3);
+                o += 3;
+                pos += 2;
+            } else {
+                break;
+            }
+            chineseLine = false;
+            atLineStart = true;
+            continue;
+        }
+        if (atLineStart) {
+            if (p[pos] == 'z' && p[pos + 1] == 'W') {
+                memcpy(o, "~{", 2);
+                o += 2;
+                pos += 2;
+                chineseLine = true;
+                atLineStart = false;
+                continue;
+            }
+            // Anything else, a "z" too, begins a comment line.
+            atLineStart = false;
+            if (p[pos] == '\n') {
+                if (copyComments)
+                    *o++ = '\n';
+                pos++;
+                atLineStart = true;
+                continue;
+            }
+        }
+        uint64_t ends = commentEnds >> pos;
+        size_t n = ends != 0 ? (size_t)__builtin_ctzll(ends) : BLOCK - pos;
+        if (copyComments) {
+            copyBlock(p + pos, n, o, 0);
+            o += n;
+        }
+        pos += n;
+        if (pos == BLOCK)
+            break;
+        if (p[pos] == '~') {
+            memcpy(o, "~~", 2);
+            o += 2;
+        } else {
+            if (copyComments)
+                *o++ = '\n';
+            atLineStart = true;
+        }
+        pos++;
+    }
+    *out = o;
+    z->chineseLine = chineseLine;
+    z->atLineStart = atLineStart;
+    return pos;
+}
+
 // Converts what needs no decision of the one-byte step, as far as the
 // buffers go: runs of GB units, "#" units and line ends of Chinese lines,
 // "zW" at the start of a line, and comment lines. It stops, leaving the
@@ -124,6 +216,15 @@ void convertRun(ZWReader *z, ByteIn *in, ByteOut *out)
     bool chineseLine = z->chineseLine, atLineStart = z->atLineStart;
 
     while (p < end) {
+        if ((size_t)(end - p) >= 2 * BLOCK) {  // room for what a block reads and writes past itself
+            ZWReader b = {chineseLine, atLineStart};
+            size_t k = convertBlock(&b, p, &o);
+            p += k;
+            chineseLine = b.chineseLine;
+            atLineStart = b.atLineStart;
+            if (k >= BLOCK - 1)
+                continue;  // only a unit or line start across the block's end is left
+        }
         if (chineseLine) {
             size_t k = copySpan(p, (size_t)(end - p), o, 0x21, 0x7E, '#', '#', 0) & ~(size_t)1;
             p += k;
