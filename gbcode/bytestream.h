@@ -94,8 +94,8 @@ inline size_t outRoom(const ByteOut *out)
     return sizeof out->buf - out->len;
 }
 
-// Accounts for a run read and written in bulk: in bytes taken from the
-// input buffer, out bytes put into the output buffer.
+// Accounts for a run read and written in bulk: taken bytes read from the
+// input buffer, given bytes written into the output buffer.
 inline void bulkDone(ByteIn *in, size_t taken, ByteOut *out, size_t given)
 {
     in->pos += taken;
