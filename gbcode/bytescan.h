@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "gbcode.h"
 #if defined(__SSE2__) && defined(__GNUC__)
 #include <emmintrin.h>
 #define BYTESCAN_SSE2 1
@@ -152,6 +154,120 @@ inline void copyBlock(const unsigned char *p, size_t n, unsigned char *o, unsign
     for (size_t i = 0; i < n; i++)
         o[i] = (unsigned char)(p[i] ^ flip);
 #endif
+}
+
+// The SGB mappings of gbcode.h done on 8 characters at once, each pair of
+// bytes taken as a little-endian 16-bit word (its first byte low): the
+// mappings are plain arithmetic on the row or lead and a choice by the
+// parity of the row, so that a table lookup per character, which cost more
+// than everything else on dense text, is not needed. mac2gb and gb2mac stay
+// the definition; the unit tests hold these to them over every code.
+#ifdef BYTESCAN_SSE2
+// Per byte, all ones where the byte of v lies in lo..lo + width (per byte of
+// lo and width).
+inline __m128i inRange(__m128i v, __m128i lo, __m128i width)
+{
+    __m128i d = _mm_sub_epi8(v, lo);
+    return _mm_cmpeq_epi8(_mm_min_epu8(d, width), d);
+}
+
+// gb2mac on 8 GB codes (row, cell).
+inline __m128i sgbFromGb(__m128i v)
+{
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    __m128i row = _mm_and_si128(v, low), cell = _mm_srli_epi16(v, 8);
+    __m128i lead = _mm_add_epi16(_mm_srli_epi16(_mm_sub_epi16(row, _mm_set1_epi16(0x21)), 1),
+                                 _mm_set1_epi16(0x81));
+    // Odd rows take the trails 0x40..0x7E, then 0x80 on (0x7F is skipped);
+    // even rows take 0x9F..0xFC.
+    __m128i odd = _mm_cmpeq_epi16(_mm_and_si128(row, _mm_set1_epi16(1)), _mm_set1_epi16(1));
+    __m128i oddTrail = _mm_sub_epi16(_mm_add_epi16(cell, _mm_set1_epi16(0x1F)),
+                                     _mm_cmpgt_epi16(cell, _mm_set1_epi16(0x5F)));
+    __m128i evenTrail = _mm_add_epi16(cell, _mm_set1_epi16(0x7E));
+    __m128i trail = _mm_or_si128(_mm_and_si128(odd, oddTrail), _mm_andnot_si128(odd, evenTrail));
+    return _mm_or_si128(_mm_and_si128(lead, low), _mm_slli_epi16(trail, 8));
+}
+
+// mac2gb on 8 valid SGB characters (lead, trail).
+inline __m128i gbFromSgb(__m128i v)
+{
+    __m128i lead = _mm_and_si128(v, _mm_set1_epi16(0x00FF)), trail = _mm_srli_epi16(v, 8);
+    // Trails from 0x9F on are the even rows; below, the odd rows skip 0x7F.
+    __m128i even = _mm_cmpgt_epi16(trail, _mm_set1_epi16(0x9E));
+    __m128i row = _mm_sub_epi16(
+        _mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(lead, _mm_set1_epi16(0x81)), 1), _mm_set1_epi16(0x21)),
+        even);
+    // Odd rows: trail - 0x1F, one less from 0x80 on; even rows: trail - 0x7E,
+    // which is the odd rows' formula less another 0x5E.
+    __m128i cell = _mm_add_epi16(_mm_sub_epi16(trail, _mm_set1_epi16(0x1F)),
+                                 _mm_cmpgt_epi16(trail, _mm_set1_epi16(0x7F)));
+    cell = _mm_sub_epi16(cell, _mm_and_si128(even, _mm_set1_epi16(0x5E)));
+    return _mm_or_si128(_mm_and_si128(row, _mm_set1_epi16(0x00FF)), _mm_slli_epi16(cell, 8));
+}
+
+// Bit 2k and bit 2k + 1 set when the k-th pair of v is a valid SGB
+// character: lead 0x81..0xAF, trail 0x40..0x7E or 0x80..0xFC.
+inline unsigned sgbPairBits(__m128i v)
+{
+    __m128i ok = _mm_or_si128(inRange(v, _mm_set1_epi16(0x4081), _mm_set1_epi16(0x3E2E)),
+                              inRange(v, _mm_set1_epi16((short)0x8081), _mm_set1_epi16(0x7C2E)));
+    return (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi16(ok, _mm_set1_epi16(-1)));
+}
+#endif
+
+// Maps the n bytes of whole pairs at p to o with gb2mac (toSgb) or mac2gb,
+// like copyBlock: in pieces of 32 bytes, so that it may read and write up to
+// 31 bytes more than n. The pairs must be valid for the mapping.
+inline void mapSgbBlock(const unsigned char *p, size_t n, unsigned char *o, bool toSgb)
+{
+#ifdef BYTESCAN_SSE2
+    size_t i = 0;
+    do {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 16));
+        v = toSgb ? sgbFromGb(v) : gbFromSgb(v);
+        w = toSgb ? sgbFromGb(w) : gbFromSgb(w);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + i), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + i + 16), w);
+        i += 32;
+    } while (i < n);
+#else
+    for (size_t i = 0; i + 1 < n; i += 2) {
+        int a, b;
+        if (toSgb)
+            gb2mac(p[i], p[i + 1], &a, &b);
+        else
+            mac2gb(p[i], p[i + 1], &a, &b);
+        o[i] = (unsigned char)a;
+        o[i + 1] = (unsigned char)b;
+    }
+#endif
+}
+
+// Maps whole groups of 8 valid pairs at p to o, GB codes to SGB (toSgb) or
+// SGB characters to GB codes, and returns how many bytes it mapped: a
+// multiple of 16, up to the first group that holds a pair it does not take
+// or would pass n. It writes nothing past n; the caller maps what is left
+// one pair at a time. A valid SGB character has a lead 0x81..0xAF and a
+// trail 0x40..0x7E or 0x80..0xFC; a GB code taken here has a row
+// 0x21..0x7D and a cell 0x21..0x7E (a row that is a tilde is the caller's).
+inline size_t mapGroups(const unsigned char *p, size_t n, unsigned char *o, bool toSgb)
+{
+    size_t i = 0;
+#ifdef BYTESCAN_SSE2
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        unsigned valid = toSgb ? (unsigned)_mm_movemask_epi8(
+                                     inRange(v, _mm_set1_epi16(0x2121), _mm_set1_epi16(0x5D5C)))
+                               : sgbPairBits(v);
+        if (valid != 0xFFFFu)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + i), toSgb ? sgbFromGb(v) : gbFromSgb(v));
+    }
+#else
+    (void)p, (void)n, (void)o, (void)toSgb;
+#endif
+    return i;
 }
 
 #endif

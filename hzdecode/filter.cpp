@@ -66,6 +66,9 @@ unsigned char localCode[CODES * CODES][2];
 // Set when the mapping just sets the high bit of both bytes (8-bit GB): a
 // run of codes is then converted 16 bytes at a time.
 bool highBitPairs;
+// Set when the mapping is SGB's, as the vector form in bytescan.h computes
+// it: a run of codes is then converted 8 codes at a time.
+bool sgbPairs;
 
 // The tables depend on the program alone, not on its settings: they are
 // built on the first call, so that a harness that runs filter many times in
@@ -87,6 +90,17 @@ void buildTables()
             highBitPairs = highBitPairs && code == ((unsigned)row << 8 | (unsigned)cell | 0x8080);
         }
     }
+    // Every code, mapped in one go; the padding takes what the vector
+    // mapping reads and writes past the end.
+    static unsigned char codes[CODES * CODES + 16][2], mapped[CODES * CODES + 16][2];
+    for (int row = 0x21; row <= 0x7E; row++) {
+        for (int cell = 0x21; cell <= 0x7E; cell++) {
+            codes[(row - 0x21) * CODES + cell - 0x21][0] = (unsigned char)row;
+            codes[(row - 0x21) * CODES + cell - 0x21][1] = (unsigned char)cell;
+        }
+    }
+    mapSgbBlock(codes[0], CODES * CODES * 2, mapped[0], true);
+    sgbPairs = memcmp(mapped, localCode, sizeof localCode) == 0;
 }
 
 // Maps a run of whole units in GB mode, each a GB code whose row is not a
@@ -96,7 +110,7 @@ size_t mapUnits(const unsigned char *p, size_t n, unsigned char *o)
 {
     if (highBitPairs)
         return copySpan(p, n, o, 0x21, 0x7D, 0x7E, 0x7E, 0x80) & ~(size_t)1;
-    size_t k = 0;
+    size_t k = sgbPairs ? mapGroups(p, n, o, true) : 0;
     for (; k + 1 < n; k += 2) {
         unsigned row = p[k] - 0x21u, cell = p[k + 1] - 0x21u;
         if (row >= CODES - 1 || cell >= CODES)
@@ -148,6 +162,8 @@ size_t decodeBlock(bool *gbModeFlag, const unsigned char *p, unsigned char **out
             n = BLOCK - pos;
         if (highBitPairs) {
             copyBlock(p + pos, n, o, 0x80);
+        } else if (sgbPairs) {
+            mapSgbBlock(p + pos, n, o, true);
         } else {
             for (size_t k = 0; k < n; k += 2) {
                 memcpy(o + k, localCode[(p[pos + k] - 0x21u) * CODES + p[pos + k + 1] - 0x21u], 2);

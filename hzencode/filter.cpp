@@ -97,6 +97,10 @@ unsigned char gbCode[0x10000][2];
 // each mapped by clearing its high bit (8-bit GB): a run of them is then
 // converted 16 bytes at a time.
 bool highBitPairs;
+// Set when the valid characters and their codes are SGB's, as the vector
+// form in bytescan.h computes them: a run is then converted 8 characters at
+// a time.
+bool sgbPairs;
 
 // The tables depend on the program alone, not on its settings: they are
 // built on the first call, so that a harness that runs filter many times in
@@ -124,6 +128,18 @@ void buildTables()
         unsigned code = (unsigned)gbCode[pair][0] << 8 | gbCode[pair][1];
         highBitPairs = code == (inSquare ? (pair ^ 0x8080) : 0);
     }
+    sgbPairs = true;
+    for (unsigned pair = 0; pair <= 0xFFFF && sgbPairs; pair++) {
+        // Eight copies of the pair, as a little-endian word is its lead first.
+        unsigned char group[16], code[16];
+        for (size_t k = 0; k < 16; k += 2) {
+            group[k] = (unsigned char)(pair >> 8);
+            group[k + 1] = (unsigned char)pair;
+        }
+        bool valid = pair >= 0x8000 && gbCode[pair][0] != 0;
+        sgbPairs = mapGroups(group, 16, code, false) == (valid ? 16u : 0u) &&
+                   (!valid || memcmp(code, gbCode[pair], 2) == 0);
+    }
 }
 
 // Converts a run of valid characters in GB mode: returns how many bytes of
@@ -132,7 +148,7 @@ size_t mapChars(const unsigned char *p, size_t n, unsigned char *o)
 {
     if (highBitPairs)
         return copySpan(p, n, o, 0xA1, 0xFE, 0xFF, 0xFF, 0x80) & ~(size_t)1;
-    size_t k = 0;
+    size_t k = sgbPairs ? mapGroups(p, n, o, false) : 0;
     for (; k + 1 < n; k += 2) {
         const unsigned char *code = gbCode[p[k] << 8 | p[k + 1]];
         if (code[0] == 0)
@@ -281,6 +297,8 @@ size_t encodeBlock(Encoder *e, const unsigned char *p, unsigned char **out)
         }
         if (highBitPairs) {
             copyBlock(p + pos, n, o, 0x80);
+        } else if (sgbPairs) {
+            mapSgbBlock(p + pos, n, o, false);
         } else {
             for (size_t k = 0; k < n; k += 2) {
                 memcpy(o + k, gbCode[p[pos + k] << 8 | p[pos + k + 1]], 2);

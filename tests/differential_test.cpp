@@ -310,6 +310,44 @@ TEST(Differential, EveryCharacter)
     expectSame("hzdec-mac", {}, hz);
 }
 
+// Runs of SGB characters and of GB codes of every length up to 40, so that
+// runs end at every place within the groups of 8 characters and the 64-byte
+// blocks the fast paths map at once. The characters cycle through odd and
+// even rows and the trails at the ends of each SGB trail range; between
+// runs come single ASCII bytes, a tilde, a line feed, and (for the encoder)
+// an invalid pair placed at every position of a run.
+TEST(Differential, SgbRunsOfEveryLength)
+{
+    static const int trails[] = {0x40, 0x7E, 0x80, 0x9E, 0x9F, 0xC0, 0xFC};
+    static const int cells[] = {0x21, 0x5F, 0x60, 0x7D, 0x7E, 0x40};
+    std::string mac, hz;
+    int turn = 0;
+    for (int length = 1; length <= 40; length++) {
+        for (int bad = -1; bad < length; bad += 7) {
+            for (int k = 0; k < length; k++, turn++) {
+                if (k == bad) {
+                    putByteIn(mac, turn % 2 ? 0xB0 : 0x81);
+                    putByteIn(mac, turn % 3 ? 0x7F : 0x30);
+                    continue;
+                }
+                putByteIn(mac, 0x81 + turn % 47);
+                putByteIn(mac, trails[turn % 7]);
+            }
+            mac += "x~\n"[turn % 3];
+            hz += "~{";
+            for (int k = 0; k < length; k++, turn++) {
+                putByteIn(hz, 0x21 + turn % 93);
+                putByteIn(hz, cells[turn % 6]);
+            }
+            hz += turn % 4 ? "~}y" : "~}~~\n";
+        }
+    }
+    for (const auto &args : std::vector<std::vector<std::string>>{{}, {"-t7"}, {"-t60"}})
+        expectSame("hzenc-mac", args, mac);
+    expectSame("hzdec-mac", {}, hz);
+    expectSame("hzdec-mac", {"-n"}, hz);
+}
+
 // A usage error gives the same message from every build.
 TEST(Differential, UsageErrors)
 {
