@@ -215,14 +215,23 @@ size_t encodeSimpleBlock(Encoder *e, const unsigned char *p, unsigned char **out
 
 // encodeRun over the BLOCK input bytes at p, on bit masks: returns how many
 // bytes it took (BLOCK, or fewer where a byte needs a closer look) and moves
-// *o past what it wrote, up to 3 * BLOCK bytes. It reads up to BLOCK bytes
-// past the block and writes up to BLOCK bytes past what it gives.
+// *o past what it wrote, up to 3 * BLOCK bytes without -t and 4 * BLOCK with
+// it. It reads up to BLOCK bytes past the block and writes up to BLOCK bytes
+// past what it gives.
 size_t encodeBlock(Encoder *e, const unsigned char *p, unsigned char **out)
 {
     // The settings as locals: a store through a byte pointer could change a
     // global as far as the compiler knows, and it would read them again.
     const bool lineControl = termStyle != 0, crToLf = CR2LF != 0;
     const long long maxLen = MAXLEN;
+    // Soft breaks are written here, with the step's decisions, when lines
+    // are long enough: on dense text a break falls every 30 or so
+    // characters, and leaving each to the step cost more than the runs. A
+    // break adds at most 6 bytes ("~}~\n~{"), and from MAXLEN 32 on at least
+    // 7 input bytes lie between two breaks (the column grows by at most 3 a
+    // byte), so the output stays within 4 bytes a byte. Shorter lines are
+    // left to the step.
+    const bool breaksHere = lineControl && maxLen >= 32;
     if (highBitPairs && !lineControl) {
         size_t k = encodeSimpleBlock(e, p, out, crToLf);
         if (k != 0)
@@ -266,17 +275,35 @@ size_t encodeBlock(Encoder *e, const unsigned char *p, unsigned char **out)
                 }
                 n = k;
             }
-            bool cut = false;
-            if (lineControl && (long long)n > maxLen - 1 - column) {
+            if (lineControl && (long long)n > maxLen - 1 - column)
                 n = column < maxLen - 1 ? (size_t)(maxLen - 1 - column) : 0;
-                cut = true;
-            }
             copyBlock(p + pos, n, o, 0);
             o += n;
             pos += n;
             column += (long long)n;
-            if (cut || pos == BLOCK || !(chars >> pos & 1) || (lineControl && column > maxLen - 7))
+            if (pos == BLOCK)
                 break;
+            if (text >> pos & 1) {
+                // The run stopped before a text byte (a line feed among
+                // them, or the first after "~}") because a soft break is due
+                // before it.
+                if (!breaksHere)
+                    break;
+                *o++ = '~';
+                *o++ = '\n';
+                column = 0;
+                continue;
+            }
+            if (!(chars >> pos & 1))
+                break;
+            if (lineControl && column > maxLen - 7) {
+                // No room for "~{" and a character on this line.
+                if (!breaksHere)
+                    break;
+                *o++ = '~';
+                *o++ = '\n';
+                column = 0;
+            }
             *o++ = '~';
             *o++ = '{';
             column += 2;
@@ -307,7 +334,19 @@ size_t encodeBlock(Encoder *e, const unsigned char *p, unsigned char **out)
         o += n;
         pos += n;
         column += (long long)n;
-        if (cut || pos == BLOCK || !(text >> pos & 1) || (lineControl && column > maxLen - 4))
+        if (pos == BLOCK)
+            break;
+        if (cut) {
+            // A character follows, with a soft break due before it: GB mode
+            // closes for the break and opens again.
+            if (!breaksHere)
+                break;
+            memcpy(o, "~}~\n~{", 6);
+            o += 6;
+            column = 2;
+            continue;
+        }
+        if (!(text >> pos & 1))
             break;
         *o++ = '~';
         *o++ = '}';
@@ -333,8 +372,9 @@ void encodeRun(Encoder *e, ByteIn *in, ByteOut *out)
     // global as far as the compiler knows, and it would read them again.
     const bool lineControl = termStyle != 0, crToLf = CR2LF != 0;
     const long long maxLen = MAXLEN;
-    // An input byte gives at most three output bytes: "~}" and itself.
-    size_t n = inLeft(in), room = outRoom(out) / 3;
+    // An input byte gives at most three output bytes: "~}" and itself; with
+    // the soft breaks that encodeBlock writes, at most four.
+    size_t n = inLeft(in), room = outRoom(out) / (lineControl ? 4 : 3);
     if (room < n)
         n = room;
     const unsigned char *const start = inNext(in), *const end = start + n, *p = start;

@@ -348,6 +348,37 @@ TEST(Differential, SgbRunsOfEveryLength)
     expectSame("hzdec-mac", {"-n"}, hz);
 }
 
+// Lines that put each kind of byte at every column around the line-length
+// limits of -t31 to -t33 and -t60, for the soft breaks that the fast path
+// writes itself from MAXLEN 32 on: a prefix of text, or of characters
+// (leaving GB mode open), of every length, then a tail that meets the limit
+// with a character, a text byte, a line feed, a tilde, a carriage return or
+// an invalid byte, in and out of GB mode.
+TEST(Differential, SoftBreaksAtEveryColumn)
+{
+    for (bool mac : {false, true}) {
+        const std::string name = mac ? "hzenc-mac" : "hzenc-dos";
+        const std::string c1 = mac ? "\x81\x40" : "\xB0\xA1", c2 = mac ? "\xAF\x9F" : "\xD6\xD0";
+        const std::string bad = mac ? "\xB5" : "\x80";
+        const std::vector<std::string> tails = {
+            c1 + c2 + c1 + "a" + c2 + "\n",  c1 + "~" + c2 + "bc\n",       "ab" + c1 + c2 + c1 + c2 + "\n",
+            c1 + "\n" + c2 + "\r\n",         c2 + bad + c1 + "d" + c2 + "~", "~~x" + c1 + c1 + c1 + "\n\n",
+        };
+        std::string input;
+        for (int length = 0; length <= 66; length++) {
+            for (const std::string &tail : tails) {
+                for (int k = 0; k < length; k++)
+                    input += length % 2 ? std::string(1, (char)('a' + k % 26)) : (k % 2 ? c1 : c2);
+                input += tail + tail;
+            }
+        }
+        for (const char *limit : {"-t31", "-t32", "-t33", "-t60"}) {
+            expectSame(name, {limit}, input);
+            expectSame(name, {"-n", limit}, input);
+        }
+    }
+}
+
 // A usage error gives the same message from every build.
 TEST(Differential, UsageErrors)
 {
