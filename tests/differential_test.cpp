@@ -379,6 +379,32 @@ TEST(Differential, SoftBreaksAtEveryColumn)
     }
 }
 
+// GB codes whose cell is a tilde, at every place of runs of every length up
+// to 40, each followed by a unit whose row is "}" or "{" (so that "~}" and
+// "~{" appear at odd places, where they are no escapes), by "~}", or by a
+// unit whose row is a tilde.
+TEST(Differential, TildeCellsInGbRuns)
+{
+    static const char *const after[] = {"}!", "{0", "~}", "~~", "~!"};
+    std::string hz;
+    for (int length = 1; length <= 40; length++) {
+        for (int at = 0; at < length; at++) {
+            hz += "~{";
+            for (int k = 0; k < length; k++) {
+                putByteIn(hz, 0x21 + (k * 7 + length) % 93);
+                putByteIn(hz, k == at ? '~' : 0x21 + (k * 5 + at) % 94);
+                if (k == at)
+                    hz += after[(length + at) % 5];
+            }
+            hz += at % 3 ? "~}a" : "~}\n";
+        }
+    }
+    for (const char *name : {"hzdec-dos", "hzdec-mac"}) {
+        expectSame(name, {}, hz);
+        expectSame(name, {"-n"}, hz);
+    }
+}
+
 // A usage error gives the same message from every build.
 TEST(Differential, UsageErrors)
 {
