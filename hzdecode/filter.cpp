@@ -133,11 +133,11 @@ size_t decodeBlock(bool *gbModeFlag, const unsigned char *p, unsigned char **out
     // Bit i: "~{" or "~}" starts at byte i.
     const uint64_t opens = tilde & (byteBits(p, '{') >> 1);
     const uint64_t closes = tilde & (byteBits(p, '}') >> 1);
-    // Bit i: a unit of two GB bytes starts at i, its row not a tilde (that
-    // may be "~}" or out of range) but its cell 0x21..0x7E: a cell that is a
-    // tilde is a code like any other, one in 94 on dense text.
-    const uint64_t rows = rangeBits(p, 0x21, 0x7D);
-    const uint64_t units = rows & (rangeBits(p, 0x21, 0x7E) >> 1);
+    // Bit i: a unit of two GB bytes starts at i, both 0x21..0x7E and its row
+    // not a tilde (that may be "~}" or out of range). A cell that is a tilde
+    // is a code like any other, one in 94 on dense text.
+    const uint64_t cells = rangeBits(p, 0x21, 0x7E);
+    const uint64_t units = cells & ~tilde & (cells >> 1);
 
     unsigned char *o = *out;
     size_t pos = 0;
