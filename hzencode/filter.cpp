@@ -142,6 +142,28 @@ void buildTables()
     }
 }
 
+bool sameRange(ByteRange a, ByteRange b)
+{
+    return a.lo == b.lo && a.hi == b.hi;
+}
+
+uint64_t byteRangeBits(const unsigned char *p, ByteRange r)
+{
+    return rangeBits(p, (unsigned char)r.lo, (unsigned char)r.hi);
+}
+
+// Bit i is set when a valid character starts at byte i of the block at p.
+// 8-bit GB has one range for every byte of a character, which is then
+// classified once.
+uint64_t charStarts(const unsigned char *p)
+{
+    const uint64_t lead = byteRangeBits(p, charBytes.lead);
+    uint64_t trail = sameRange(charBytes.trail, charBytes.lead) ? lead : byteRangeBits(p, charBytes.trail);
+    if (!sameRange(charBytes.trail2, charBytes.trail))
+        trail |= byteRangeBits(p, charBytes.trail2);
+    return lead & (trail >> 1);
+}
+
 // Converts a run of valid characters in GB mode: returns how many bytes of
 // p[0..n) it mapped to o, a whole number of characters.
 size_t mapChars(const unsigned char *p, size_t n, unsigned char *o)
@@ -243,12 +265,7 @@ size_t encodeBlock(Encoder *e, const unsigned char *p, unsigned char **out)
     const uint64_t lineFeeds = lineControl ? byteBits(p, '\n') : 0;
     const uint64_t high = highBits(p);
     const uint64_t text = ~high & ~stops;
-    // Bit i: a valid character starts at byte i.
-    const uint64_t lead = rangeBits(p, (unsigned char)charBytes.lead.lo, (unsigned char)charBytes.lead.hi);
-    const uint64_t trail =
-        rangeBits(p, (unsigned char)charBytes.trail.lo, (unsigned char)charBytes.trail.hi) |
-        rangeBits(p, (unsigned char)charBytes.trail2.lo, (unsigned char)charBytes.trail2.hi);
-    const uint64_t chars = lead & (trail >> 1);
+    const uint64_t chars = charStarts(p);
 
     unsigned char *o = *out;
     size_t pos = 0;
