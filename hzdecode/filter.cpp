@@ -9,6 +9,7 @@
 #include "bytescan.h"
 #include "gbcode.h"
 #include "hzdecode.h"
+#include "hzsyntax.h"
 
 #include <cstring>
 
@@ -19,8 +20,9 @@ void decodeByte(bool *gbMode, int c, ByteIn *in, ByteOut *out)
 {
     if (*gbMode) {
         int c2 = getByte(in);
-        GBrange(c, c2);
-        if (c == '~' && c2 == '}') {
+        if (!gbUnit(c, c2))
+            GBrange(c, c2);  // reports the unit and ends the program
+        if (gbModeEnd(c, c2)) {
             *gbMode = false;
         } else {
             int b1, b2;
@@ -32,14 +34,20 @@ void decodeByte(bool *gbMode, int c, ByteIn *in, ByteOut *out)
         putMessage(&stdErr, "unexpected non-ASCII char: %2x\n", c);
     } else if (c == '~') {
         int c2 = getByte(in);
-        if (c2 == '~') {
+        switch (escapeAfterTilde(c2)) {
+        case ESCAPE_TILDE:
             putByte(out, '~');
-        } else if (c2 == '{') {
+            break;
+        case ESCAPE_GB_MODE:
             *gbMode = true;
-        } else if (c2 != '\n') {
+            break;
+        case ESCAPE_SOFT_BREAK:
+            break;
+        case ESCAPE_UNKNOWN:
             putMessage(&stdErr, "unexpected escape sequence: ~%c\n", c2);
             putByte(out, '~');
             ungetByte(in, c2);  // read again as ordinary input
+            break;
         }
     } else {
         putByte(out, LF2CR && c == '\n' ? '\r' : c);
