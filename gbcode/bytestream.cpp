@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 ByteIn stdIn = {0, 0, 0, false, {}};
@@ -100,6 +101,34 @@ int refill(ByteIn *in)
     }
 }
 
+bool openIn(ByteIn *in, const char *path)
+{
+    int fd;
+    do
+        fd = open(path, O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        errno = EISDIR;
+        return false;
+    }
+    in->fd = fd;
+    in->pos = in->len = 0;
+    in->atEnd = false;
+    return true;
+}
+
+void closeIn(ByteIn *in, int fd)
+{
+    close(in->fd);
+    in->fd = fd;
+    in->pos = in->len = 0;
+    in->atEnd = false;
+}
+
 void putBytes(ByteOut *out, const void *p, size_t n)
 {
     const unsigned char *b = static_cast<const unsigned char *>(p);
@@ -121,6 +150,29 @@ void putString(ByteOut *out, const char *s)
     putBytes(out, s, strlen(s));
 }
 
+// Writes v in decimal.
+static void putUnsigned(ByteOut *out, unsigned long long v)
+{
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = (char)('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n > 0)
+        putByte(out, digits[--n]);
+}
+
+static void putSigned(ByteOut *out, long long v)
+{
+    if (v < 0) {
+        putByte(out, '-');
+        putUnsigned(out, 0 - (unsigned long long)v);  // also right for the most negative value
+    } else {
+        putUnsigned(out, (unsigned long long)v);
+    }
+}
+
 void putMessage(ByteOut *out, const char *fmt, ...)
 {
     va_list ap;
@@ -131,6 +183,7 @@ void putMessage(ByteOut *out, const char *fmt, ...)
             continue;
         }
         f++;
+        char pad = *f == '0' ? '0' : ' ';
         int width = 0;
         while (*f >= '0' && *f <= '9')
             width = width * 10 + (*f++ - '0');
@@ -149,12 +202,26 @@ void putMessage(ByteOut *out, const char *fmt, ...)
                 digits[n++] = "0123456789abcdef"[v & 0xF];
                 v >>= 4;
             } while (v != 0);
-            for (int pad = width - n; pad > 0; pad--)
-                putByte(out, ' ');
+            for (int k = width - n; k > 0; k--)
+                putByte(out, pad);
             while (n > 0)
                 putByte(out, digits[--n]);
             break;
         }
+        case 'd':
+            putSigned(out, va_arg(ap, int));
+            break;
+        case 'l':
+            if (f[1] != 'l' || (f[2] != 'u' && f[2] != 'd')) {
+                va_end(ap);
+                return;
+            }
+            f += 2;
+            if (*f == 'u')
+                putUnsigned(out, va_arg(ap, unsigned long long));
+            else
+                putSigned(out, va_arg(ap, long long));
+            break;
         case '%':
             putByte(out, '%');
             break;

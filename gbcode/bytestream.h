@@ -46,6 +46,16 @@ inline int getByte(ByteIn *in)
     return in->pos < in->len ? in->buf[in->pos++] : refill(in);
 }
 
+// Makes in read the file named path, from its start, in place of what it
+// read before (which is not closed). False, with errno set and in left as it
+// was, when the file cannot be opened for reading or is a directory.
+bool openIn(ByteIn *in, const char *path);
+
+// Closes the file that openIn opened and makes in read the descriptor fd
+// (such as standard input's, from before openIn) afresh: nothing buffered,
+// not at its end.
+void closeIn(ByteIn *in, int fd);
+
 // Gives back c, the value the last getByte returned, so that the next read
 // gives it again. Giving back -1 does nothing: the next read is -1 again.
 inline void ungetByte(ByteIn *in, int c)
@@ -108,7 +118,9 @@ void putString(ByteOut *out, const char *s);
 // A printf-like message. Conversions: "%s" (a string), "%c" (the low eight
 // bits of an int), "%x" with an optional width such as "%2x" (an int taken
 // as a 32-bit unsigned number, in lower-case hex, padded on the left with
-// spaces), and "%%".
+// spaces, or with zeros for a width such as "%02x"), "%d" (an int in
+// decimal), "%llu" and "%lld" (an unsigned long long and a long long in
+// decimal), and "%%".
 void putMessage(ByteOut *out, const char *fmt, ...);
 
 // Flushes standard output, then standard error, and ends the process with
