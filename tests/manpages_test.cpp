@@ -52,7 +52,7 @@ std::vector<std::string> words(const std::string &s)
     return w;
 }
 
-// The targets of the build (the five programs and the library "gbcode") and
+// The targets of the build (the six programs and the library "gbcode") and
 // the files each is built from, as CMake lists them, with the headers of the
 // folders these are in.
 std::map<std::string, std::vector<std::string>> buildSources()
@@ -275,7 +275,7 @@ std::string squeezed(const std::string &s)
 }
 
 // A message format as a pattern over the rendered page: its fixed text as it
-// stands, and each run of conversions (%s, %c, %2x) as one word, the name the
+// stands, and each run of conversions (%s, %c, %2x, %llu) as one word, the name the
 // page gives to the value ("xx", "error text", "program").
 std::string pattern(const std::string &format)
 {
@@ -286,7 +286,7 @@ std::string pattern(const std::string &format)
     bool inValue = false;
     for (size_t i = 0; i < fixed.size(); i++) {
         if (fixed[i] == '%' && i + 1 < fixed.size() && fixed[i + 1] != '%') {
-            while (i + 1 < fixed.size() && isdigit((unsigned char)fixed[i + 1]))
+            while (i + 1 < fixed.size() && (isdigit((unsigned char)fixed[i + 1]) || fixed[i + 1] == 'l'))
                 i++;
             i++;
             if (!inValue)
@@ -327,7 +327,7 @@ std::map<std::string, std::string> sections(const std::string &name)
     return parts;
 }
 
-// The five programs and their own sources.
+// The six programs and their own sources.
 std::map<std::string, std::vector<std::string>> programs()
 {
     std::map<std::string, std::vector<std::string>> p = targets();
@@ -337,7 +337,7 @@ std::map<std::string, std::vector<std::string>> programs()
 
 TEST(ManualPages, OneForEachProgramOfTheBuild)
 {
-    ASSERT_EQ(programs().size(), 5u);
+    ASSERT_EQ(programs().size(), 6u);
     for (const auto &p : programs())
         EXPECT_FALSE(readFile(page(p.first)).empty()) << p.first;
 }
@@ -473,6 +473,7 @@ TEST(ManualPages, MessagesAreReadFromTheSources)
             use = stderrUse(f, {});
     EXPECT_EQ(use.formats, std::vector<std::string>{"GB code out of range: %c%c (hex: %2x%2x)\n"});
     EXPECT_EQ(pattern("ignored: %2x%2x (%s)\n"), R"(ignored: \S+ \(\S+\))");
+    EXPECT_EQ(pattern("%s:%llu:%llu: at 0x%02x\n"), R"(\S+:\S+:\S+: at 0x\S+)");
 }
 
 }  // namespace
