@@ -309,8 +309,17 @@ Counts endCheck(Checker *k)
     return n;
 }
 
-// The rows whose every cell has a character, as two runs for the masks.
-int fastRows[2][2];
+// The rows whose every cell has a character, as runs for the masks.
+int fastFirst[FULL_ROW_RUNS], fastLast[FULL_ROW_RUNS];
+
+// The number of set bits (the machine's baseline has no instruction for it).
+unsigned bitCount(uint64_t v)
+{
+    v = v - (v >> 1 & 0x5555555555555555u);
+    v = (v & 0x3333333333333333u) + (v >> 2 & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return (unsigned)(v * 0x0101010101010101u >> 56);
+}
 
 // checkBlock over the BLOCK bytes at p, the first at offset base: returns
 // how many of them need no report and no repair (BLOCK, or fewer where a
@@ -323,11 +332,12 @@ size_t checkBlock(Checker *k, const unsigned char *p, unsigned long long base)
     // Outside GB mode: every byte but a tilde or a byte 0x80..0xFF.
     const uint64_t text = ~highBits(p) & ~tilde;
     // Bit i: a unit of two GB bytes starts at byte i, and its row has a
-    // character in every cell. Other units with a character (the rows of
-    // symbols, and those not full) are looked up one at a time.
+    // character in every cell. Units in the rows that are not full are
+    // looked up one at a time.
     const uint64_t cells = rangeBits(p, 0x21, 0x7E);
-    const uint64_t rows = rangeBits(p, (unsigned char)fastRows[0][0], (unsigned char)fastRows[0][1]) |
-                          rangeBits(p, (unsigned char)fastRows[1][0], (unsigned char)fastRows[1][1]);
+    uint64_t rows = 0;
+    for (int i = 0; i < FULL_ROW_RUNS; i++)
+        rows |= rangeBits(p, (unsigned char)fastFirst[i], (unsigned char)fastLast[i]);
     const uint64_t units = rows & cells & (cells >> 1);
 
     size_t pos = 0;
@@ -361,7 +371,7 @@ size_t checkBlock(Checker *k, const unsigned char *p, unsigned long long base)
     // Line feeds pass only outside GB mode, as text or in a soft break.
     uint64_t taken = feeds & lowBits(pos);
     if (taken != 0) {
-        k->line += (unsigned)__builtin_popcountll(taken);
+        k->line += bitCount(taken);
         k->lineStart = base + 64 - (unsigned)__builtin_clzll(taken);
     }
     k->gbMode = gbMode;
@@ -389,12 +399,6 @@ void checkRun(Checker *k)
     k->offset += taken;
 }
 
-void findFastRows()
-{
-    fullRows(0, &fastRows[0][0], &fastRows[0][1]);
-    fullRows(1, &fastRows[1][0], &fastRows[1][1]);
-}
-
 }  // namespace
 
 Counts plainCheck(const char *name, ByteIn *in, ByteOut *out)
@@ -407,7 +411,7 @@ Counts plainCheck(const char *name, ByteIn *in, ByteOut *out)
 
 Counts check(const char *name, ByteIn *in, ByteOut *out)
 {
-    findFastRows();
+    fullRows(fastFirst, fastLast);
     Checker k = startCheck(name, in, out);
     for (;;) {
         checkRun(&k);
