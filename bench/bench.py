@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Times the five programs against cat on the benchmark corpora.
+"""Times the programs against cat on the benchmark corpora.
 
     bench.py BUILD WORK [--runs N] [--mib M]
 
@@ -32,6 +32,8 @@ ROWS = [
     ("hzenc-zw -c", ["hzenc-zw", "-c"], "zw"),
     ("hzdec-dos", ["hzdec-dos"], "hz"),
     ("hzdec-mac", ["hzdec-mac"], "hz"),
+    ("hzcheck", ["hzcheck"], "hz"),
+    ("hzcheck -r", ["hzcheck", "-r"], "hz"),
 ]
 
 CAT = shutil.which("cat")
@@ -185,7 +187,8 @@ def main():
         print("| program | peak RSS KiB, 1 MiB input | peak RSS KiB, 1 GiB input |")
         print("|---|---:|---:|")
         times = max(1, (1 << 30) // os.path.getsize(os.path.join(work, "mixed.gb")))
-        for label, argv, form in ROWS[::2] + [ROWS[-1]]:
+        firsts = [row for i, row in enumerate(ROWS) if row[1][0] not in [r[1][0] for r in ROWS[:i]]]
+        for label, argv, form in firsts:
             cmd = [os.path.join(build, argv[0])] + argv[1:]
             path = os.path.join(work, f"mixed.{form}")
             small = os.path.join(work, f"small.{form}")
