@@ -19,6 +19,8 @@ void decodeByte(bool *gbMode, int c, ByteIn *in, ByteOut *out)
 {
     if (*gbMode) {
         int c2 = getByte(in);
+        if (c2 < 0 && readFailed(in))
+            return;  // the rest of the unit was never read
         GBrange(c, c2);
         if (c == '~' && c2 == '}') {
             *gbMode = false;
@@ -32,6 +34,8 @@ void decodeByte(bool *gbMode, int c, ByteIn *in, ByteOut *out)
         putMessage(&stdErr, "unexpected non-ASCII char: %2x\n", c);
     } else if (c == '~') {
         int c2 = getByte(in);
+        if (c2 < 0 && readFailed(in))
+            return;  // the rest of the escape was never read
         if (c2 == '~') {
             putByte(out, '~');
         } else if (c2 == '{') {
