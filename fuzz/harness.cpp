@@ -205,7 +205,7 @@ static std::string hex2(int b)
 
 Kept keptByEncoder(const std::string &input, bool mac, bool cr2lf)
 {
-    Kept k{{}, {}, false};
+    Kept k{{}, {}};
     size_t n = input.size();
     for (size_t i = 0; i < n; i++) {
         int c = (unsigned char)input[i];
@@ -222,11 +222,13 @@ Kept keptByEncoder(const std::string &input, bool mac, bool cr2lf)
             lead = c >= 0xA1 && c <= 0xFE;
             trail = next >= 0xA1 && next <= 0xFE;
         }
-        if (lead && trail) {
+        if (lead && trail && (mac ? c == 0xAF && next == 0xFB : c == 0xFE && next == 0xFD)) {
+            k.warnings += "ignored non-Ascii character: " + hex2(c) + "\n";
+            k.warnings += "ignored non-Ascii character: " + hex2(next) + "\n";
+            i++;
+        } else if (lead && trail) {
             k.text += (char)c;
             k.text += (char)next;
-            if (mac ? c == 0xAF && next == 0xFB : c == 0xFE && next == 0xFD)
-                k.tildeBrace = true;
             i++;
         } else if (mac && c >= 0xF0 && c <= 0xFC && trail) {
             k.warnings += "ignored user defined SGB code: " + hex2(c) + hex2(next) + "\n";

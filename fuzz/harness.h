@@ -66,11 +66,11 @@ void setReadSize(size_t n);
 // bytes it drops, by the rules for valid characters: hzenc-dos takes lead
 // and trail 0xA1..0xFE; hzenc-mac takes lead 0x81..0xAF with trail
 // 0x40..0x7E or 0x80..0xFC, drops a user-defined code (lead 0xF0..0xFC with a
-// valid trail) as a pair, and any other high byte alone.
+// valid trail) as a pair, and any other high byte alone. Both drop the pair
+// of the GB code 0x7E 0x7D, which would read as "~}", reporting each byte.
 struct Kept {
     std::string text;       // ASCII (carriage returns as line feeds under -n) and valid pairs
     std::string warnings;   // exactly what the encoder writes on standard error
-    bool tildeBrace;        // a kept pair is the GB code 0x7E 0x7D, which HZ cannot carry
 };
 Kept keptByEncoder(const std::string &input, bool mac, bool cr2lf);
 

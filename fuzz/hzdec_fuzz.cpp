@@ -3,7 +3,7 @@
 // - the status is 0, or 1 after a "GB code out of range" message;
 // - the output is never longer than the input;
 // - the valid text in the input (ASCII and the characters the matching
-//   encoder takes, but the GB code 0x7E 0x7D), encoded by the encoder with
+//   encoder takes), encoded by the encoder with
 //   the options the case chooses, decodes back to that text, its line feeds
 //   as carriage returns under -n, with nothing on standard error.
 #include "decoder.h"
@@ -25,8 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
                shown(r.out).c_str());
 
     Kept valid = keptByEncoder(c.data, HZ_MAC, false);
-    if (valid.tildeBrace)
-        return 0;
     Case encoderCase = c;
     encoderCase.flags &= ~1u;   // -n would turn carriage returns into line feeds
     Result e = runProgram(encoder, c.raw ? std::vector<std::string>() : encoderOptions(encoderCase), valid.text);

@@ -5,24 +5,20 @@
 //   dropped byte or pair, in input order;
 // - the output is 7-bit, and every byte between "~{" and "~}" is 0x21..0x7E;
 // - under -t no output line is longer than MAXLEN bytes;
-// - unless a kept character is the GB code 0x7E 0x7D, the matching decoder
-//   reads the output without a warning or error and gives back the input
-//   minus exactly the dropped bytes (carriage returns as line feeds under -n).
+// - the matching decoder reads the output without a warning or error and
+//   gives back the input minus exactly the dropped bytes (carriage returns
+//   as line feeds under -n).
 #include "decoder.h"
 #include "encoder.h"
 
 // Checks the HZ escapes of an encoder's output: every byte is 7-bit, and
-// between "~{" and "~}" come only two-byte units of 0x21..0x7E. When the
-// text held the GB code 0x7E 0x7D, its "~}" ends the run early and the rest
-// cannot be told apart from ASCII, so only the first holds.
-static void checkGBBytes(const std::string &hz, bool tildeBrace)
+// between "~{" and "~}" come only two-byte units of 0x21..0x7E.
+static void checkGBBytes(const std::string &hz)
 {
     bool gbMode = false;
     for (size_t i = 0; i < hz.size(); i++) {
         unsigned char c = hz[i];
         FUZZ_CHECK(c < 0x80, "byte %02x at %zu of %s", c, i, shown(hz).c_str());
-        if (tildeBrace)
-            continue;
         if (gbMode) {
             FUZZ_CHECK(i + 1 < hz.size(), "GB run not closed in %s", shown(hz).c_str());
             unsigned char c2 = hz[++i];
@@ -71,15 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     FUZZ_CHECK(r.status == 0, "status %d", r.status);
     FUZZ_CHECK(r.err == kept.warnings, "warnings %s, expected %s", shown(r.err).c_str(),
                shown(kept.warnings).c_str());
-    checkGBBytes(r.out, kept.tildeBrace);
+    checkGBBytes(r.out);
     if (hzenc::termStyle)
         checkLineLengths(r.out, hzenc::MAXLEN);
 
-    if (!kept.tildeBrace) {
-        Result d = runProgram(decoder, {}, r.out);
-        FUZZ_CHECK(d.status == 0 && d.err.empty() && d.out == kept.text,
-                   "decoding %s: status %d, err %s, out %s, expected %s", shown(r.out).c_str(), d.status,
-                   shown(d.err).c_str(), shown(d.out).c_str(), shown(kept.text).c_str());
-    }
+    Result d = runProgram(decoder, {}, r.out);
+    FUZZ_CHECK(d.status == 0 && d.err.empty() && d.out == kept.text,
+               "decoding %s: status %d, err %s, out %s, expected %s", shown(r.out).c_str(), d.status,
+               shown(d.err).c_str(), shown(d.out).c_str(), shown(kept.text).c_str());
     return 0;
 }

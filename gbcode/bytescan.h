@@ -206,11 +206,13 @@ inline __m128i gbFromSgb(__m128i v)
 }
 
 // Bit 2k and bit 2k + 1 set when the k-th pair of v is a valid SGB
-// character: lead 0x81..0xAF, trail 0x40..0x7E or 0x80..0xFC.
+// character that the encoder takes: lead 0x81..0xAF, trail 0x40..0x7E or
+// 0x80..0xFC, but not 0xAF 0xFB, whose GB code 0x7E 0x7D would read as "~}".
 inline unsigned sgbPairBits(__m128i v)
 {
     __m128i ok = _mm_or_si128(inRange(v, _mm_set1_epi16(0x4081), _mm_set1_epi16(0x3E2E)),
                               inRange(v, _mm_set1_epi16((short)0x8081), _mm_set1_epi16(0x7C2E)));
+    ok = _mm_andnot_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16((short)0xFBAF)), ok);
     return (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi16(ok, _mm_set1_epi16(-1)));
 }
 #endif
@@ -249,7 +251,8 @@ inline void mapSgbBlock(const unsigned char *p, size_t n, unsigned char *o, bool
 // multiple of 16, up to the first group that holds a pair it does not take
 // or would pass n. It writes nothing past n; the caller maps what is left
 // one pair at a time. A valid SGB character has a lead 0x81..0xAF and a
-// trail 0x40..0x7E or 0x80..0xFC; a GB code taken here has a row
+// trail 0x40..0x7E or 0x80..0xFC (0xAF 0xFB, which maps to 0x7E 0x7D, is
+// left to the caller); a GB code taken here has a row
 // 0x21..0x7D and a cell 0x21..0x7E (a row that is a tilde is the caller's).
 inline size_t mapGroups(const unsigned char *p, size_t n, unsigned char *o, bool toSgb)
 {

@@ -6,31 +6,25 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-ByteIn stdIn = {0, 0, 0, false, {}};
-ByteOut stdOut = {1, 0, false, {}};
-ByteOut stdErr = {2, 0, false, {}};
+ByteIn stdIn = {0, 0, 0, false, 0, {}};
+ByteOut stdOut = {1, 0, false, false, {}};
+ByteOut stdErr = {2, 0, false, false, {}};
 
-// Reports a failed read or write and ends the program with status 1. The
-// output that could still be written is written first (for a read error,
-// all that was converted; for a write error on standard output, nothing
-// more is tried there).
-[[noreturn]] static void ioFailure(const char *what, int err)
+// Waits until fd is ready for events; a descriptor in non-blocking mode
+// gives EAGAIN where a blocking one would wait.
+static void waitReady(int fd, short events)
 {
-    if (what[0] == 'w')
-        stdOut.len = 0;
-    else
-        flushOut(&stdOut);
-    putString(&stdErr, what);
-    putString(&stdErr, strerror(err));
-    putByte(&stdErr, '\n');
-    flushOut(&stdErr);
-    exitProcess(1);
+    pollfd p = {fd, events, 0};
+    while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
 }
 
-// Writes n bytes, retrying short and interrupted writes.
+// Writes n bytes, retrying short and interrupted writes and waiting on a
+// descriptor that is not ready.
 static bool writeAll(int fd, const unsigned char *p, size_t n)
 {
     while (n > 0) {
@@ -38,6 +32,10 @@ static bool writeAll(int fd, const unsigned char *p, size_t n)
         if (k < 0) {
             if (errno == EINTR)
                 continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                waitReady(fd, POLLOUT);
+                continue;
+            }
             return false;
         }
         p += k;
@@ -48,19 +46,54 @@ static bool writeAll(int fd, const unsigned char *p, size_t n)
 
 // The pipe size asked for on standard output. The reader of a pipe wakes
 // once per pipe's worth of data, and with the default 64 KiB those wake-ups
-// cost more than the conversion; where the system allows a larger pipe
-// (Linux), the output goes out in far fewer of them.
-static const int OUTPUT_PIPE_SIZE = 1024 * 1024;
+// cost more than the conversion. Larger pipes count against the user's
+// limit of pipe pages, so the size stays small enough that dozens of runs
+// at once (GNU parallel) leave the user's other pipes their normal size.
+static const int OUTPUT_PIPE_SIZE = 512 * 1024;
 
-// Marks that output reaches the descriptor; before the first write to
-// standard output, asks for the larger pipe (failure leaves it as it is).
+// Before the first write to standard output, asks for the larger pipe
+// where the system allows it and the pipe is smaller (a pipe that is
+// already larger is left as it is; a refusal changes nothing).
 static void startWrite(ByteOut *out)
 {
-#ifdef F_SETPIPE_SZ
-    if (!out->wrote && out == &stdOut)
-        (void)fcntl(out->fd, F_SETPIPE_SZ, OUTPUT_PIPE_SIZE);
+#if defined(F_SETPIPE_SZ) && defined(F_GETPIPE_SZ)
+    if (!out->wrote && out == &stdOut) {
+        int size = fcntl(out->fd, F_GETPIPE_SZ);
+        if (size > 0 && size < OUTPUT_PIPE_SIZE)
+            (void)fcntl(out->fd, F_SETPIPE_SZ, OUTPUT_PIPE_SIZE);
+    }
 #endif
     out->wrote = true;
+}
+
+// Puts the report of a failed read or write on standard error: what failed,
+// then the system's text for err.
+static void putFailure(const char *what, int err)
+{
+    putString(&stdErr, what);
+    putString(&stdErr, strerror(err));
+    putByte(&stdErr, '\n');
+}
+
+// Writes n bytes of out's to its descriptor. A failure on standard output
+// is fatal; on standard error the bytes are dropped, and so is everything
+// written there later, so that what does arrive is a clean start of the
+// messages.
+static void writeOut(ByteOut *out, const unsigned char *p, size_t n)
+{
+    if (out->lost)
+        return;
+    startWrite(out);
+    if (writeAll(out->fd, p, n))
+        return;
+    if (out != &stdOut) {
+        out->lost = true;
+        return;
+    }
+    // Nothing more is tried on standard output.
+    putFailure("write error: ", errno);
+    flushOut(&stdErr);
+    exitProcess(1);
 }
 
 void flushOut(ByteOut *out)
@@ -69,12 +102,7 @@ void flushOut(ByteOut *out)
         return;
     size_t n = out->len;
     out->len = 0;
-    startWrite(out);
-    if (!writeAll(out->fd, out->buf, n)) {
-        if (out == &stdErr)
-            exitProcess(1);  // nowhere left to say so
-        ioFailure("write error: ", errno);
-    }
+    writeOut(out, out->buf, n);
 }
 
 int refill(ByteIn *in)
@@ -91,13 +119,19 @@ int refill(ByteIn *in)
             in->pos = 1;
             return in->buf[0];
         }
-        if (k == 0) {
-            in->atEnd = true;
-            in->pos = in->len = 0;
-            return -1;
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            waitReady(in->fd, POLLIN);
+            continue;
         }
-        if (errno != EINTR)
-            ioFailure("read error: ", errno);
+        // End of input, or a failed read, which ends it the same way and is
+        // reported when the program ends.
+        if (k < 0)
+            in->error = errno;
+        in->atEnd = true;
+        in->pos = in->len = 0;
+        return -1;
     }
 }
 
@@ -118,6 +152,7 @@ bool openIn(ByteIn *in, const char *path)
     in->fd = fd;
     in->pos = in->len = 0;
     in->atEnd = false;
+    in->error = 0;
     return true;
 }
 
@@ -127,6 +162,7 @@ void closeIn(ByteIn *in, int fd)
     in->fd = fd;
     in->pos = in->len = 0;
     in->atEnd = false;
+    in->error = 0;
 }
 
 void putBytes(ByteOut *out, const void *p, size_t n)
@@ -135,9 +171,7 @@ void putBytes(ByteOut *out, const void *p, size_t n)
     if (n > sizeof out->buf - out->len) {
         flushOut(out);
         if (n >= sizeof out->buf) {  // a large block goes straight out
-            startWrite(out);
-            if (!writeAll(out->fd, b, n))
-                ioFailure("write error: ", errno);
+            writeOut(out, b, n);
             return;
         }
     }
@@ -236,6 +270,10 @@ void putMessage(ByteOut *out, const char *fmt, ...)
 void endProgram(int status)
 {
     flushOut(&stdOut);
+    if (stdIn.error != 0) {
+        putFailure("read error: ", stdIn.error);
+        status = 1;
+    }
     flushOut(&stdErr);
-    exitProcess(status);
+    exitProcess(status == 0 && stdErr.lost ? 1 : status);
 }

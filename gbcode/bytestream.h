@@ -5,9 +5,15 @@
 // - Reading gives 0..255, or -1 at end of input (and -1 ever after).
 // - Before the program blocks to read more input, everything written so far
 //   goes out, so output never waits on input.
-// - A failed read or write is reported ("read error: ...", "write error: ...")
-//   and ends the program with status 1; it is never taken for end of input
-//   or for success.
+// - A failed read ends the input there, as its end would, and is reported
+//   ("read error: ...") with status 1 when the program ends, after the
+//   output converted so far; a failed write of standard output is reported
+//   at once ("write error: ...") and ends the program with status 1. Neither
+//   is ever taken for success.
+// - A message that cannot be written to standard error is dropped and the
+//   conversion goes on; the program then ends with status 1, since the
+//   failure cannot be said.
+// - A descriptor in non-blocking mode is waited on until it is ready.
 // - endProgram() is the one way out: it writes standard output, then
 //   standard error, and ends the process.
 #ifndef GBCODE_BYTESTREAM_H
@@ -23,7 +29,8 @@ struct ByteIn {
     int fd;
     size_t pos;   // next byte to hand out
     size_t len;   // bytes held in buf
-    bool atEnd;   // a read gave end of input
+    bool atEnd;   // a read gave end of input, or failed
+    int error;    // the errno of a failed read, 0 if none failed
     unsigned char buf[STREAM_BUFSIZE];
 };
 
@@ -31,6 +38,7 @@ struct ByteOut {
     int fd;
     size_t len;   // bytes waiting in buf
     bool wrote;   // anything ever reached the descriptor
+    bool lost;    // a write failed; what is written from then on is dropped
     unsigned char buf[STREAM_BUFSIZE];
 };
 
@@ -46,6 +54,23 @@ inline int getByte(ByteIn *in)
     return in->pos < in->len ? in->buf[in->pos++] : refill(in);
 }
 
+// Whether the input ended because a read failed rather than at its end.
+// A filter that meets end of input in the middle of a character or unit
+// leaves it unjudged when this is so: the rest of it was never read.
+inline bool readFailed(const ByteIn *in)
+{
+    return in->error != 0;
+}
+
+// The errno of the read that failed (0 if none did), which the caller then
+// reports itself: the stream forgets it, and endProgram does not report it.
+inline int takeReadError(ByteIn *in)
+{
+    int err = in->error;
+    in->error = 0;
+    return err;
+}
+
 // Makes in read the file named path, from its start, in place of what it
 // read before (which is not closed). False, with errno set and in left as it
 // was, when the file cannot be opened for reading or is a directory.
@@ -53,7 +78,7 @@ bool openIn(ByteIn *in, const char *path);
 
 // Closes the file that openIn opened and makes in read the descriptor fd
 // (such as standard input's, from before openIn) afresh: nothing buffered,
-// not at its end.
+// not at its end, no failed read.
 void closeIn(ByteIn *in, int fd);
 
 // Gives back c, the value the last getByte returned, so that the next read
@@ -123,8 +148,9 @@ void putString(ByteOut *out, const char *s);
 // decimal), and "%%".
 void putMessage(ByteOut *out, const char *fmt, ...);
 
-// Flushes standard output, then standard error, and ends the process with
-// status (1 if the output could not be written).
+// Flushes standard output, reports a failed read, flushes standard error,
+// and ends the process with status: 1 instead of 0 if a read failed or a
+// message was lost.
 [[noreturn]] void endProgram(int status);
 
 // How the process really ends once the streams are written out. It stands

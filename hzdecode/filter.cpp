@@ -20,6 +20,8 @@ void decodeByte(bool *gbMode, int c, ByteIn *in, ByteOut *out)
 {
     if (*gbMode) {
         int c2 = getByte(in);
+        if (c2 < 0 && readFailed(in))
+            return;  // the rest of the unit was never read
         if (!gbUnit(c, c2))
             GBrange(c, c2);  // reports the unit and ends the program
         if (gbModeEnd(c, c2)) {
@@ -34,6 +36,8 @@ void decodeByte(bool *gbMode, int c, ByteIn *in, ByteOut *out)
         putMessage(&stdErr, "unexpected non-ASCII char: %2x\n", c);
     } else if (c == '~') {
         int c2 = getByte(in);
+        if (c2 < 0 && readFailed(in))
+            return;  // the rest of the escape was never read
         switch (escapeAfterTilde(c2)) {
         case ESCAPE_TILDE:
             putByte(out, '~');

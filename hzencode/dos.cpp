@@ -14,10 +14,10 @@ int readChar(int c, ByteIn *in, int *row, int *cell)
 {
     if (isLead(c)) {
         int trail = getByte(in);
-        if (isTrail(trail)) {
-            mapChar(c, trail, row, cell);
-            return 1;
-        }
+        if (isTrail(trail))
+            return takeChar(c, trail, row, cell);
+        if (trail < 0 && readFailed(in))
+            return 0;
         ungetByte(in, trail);
     }
     putMessage(&stdErr, "ignored non-Ascii character: %2x\n", c);

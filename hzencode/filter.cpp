@@ -78,6 +78,16 @@ void encodeEnd(const Encoder *e, ByteOut *out)
 
 }  // namespace
 
+int takeChar(int lead, int trail, int *row, int *cell)
+{
+    mapChar(lead, trail, row, cell);
+    if (!readsAsClose(*row, *cell))
+        return 1;
+    putMessage(&stdErr, "ignored non-Ascii character: %2x\n", lead);
+    putMessage(&stdErr, "ignored non-Ascii character: %2x\n", trail);
+    return 0;
+}
+
 void plainFilter(ByteIn *in, ByteOut *out)
 {
     Encoder e = {false, 0};
@@ -90,7 +100,8 @@ void plainFilter(ByteIn *in, ByteOut *out)
 namespace {
 
 // The GB code (row, cell) of every valid character, by lead << 8 | trail,
-// and row 0 for a pair that is not one; built from the program's mapping.
+// and row 0 for a pair that is not one or that readChar drops; built from
+// the program's mapping.
 // Each entry is the two output bytes, so that it is copied in one move.
 unsigned char gbCode[0x10000][2];
 // Set when the valid characters are exactly the pairs of bytes 0xA1..0xFE,
@@ -101,6 +112,9 @@ bool highBitPairs;
 // form in bytescan.h computes them: a run is then converted 8 characters at
 // a time.
 bool sgbPairs;
+// The pair whose GB code would read as "~}", which the fast paths leave to
+// readChar to drop.
+unsigned char closeLead, closeTrail;
 
 // The tables depend on the program alone, not on its settings: they are
 // built on the first call, so that a harness that runs filter many times in
@@ -116,6 +130,11 @@ void buildTables()
             if (isLead(lead) && isTrail(trail)) {
                 int row, cell;
                 mapChar(lead, trail, &row, &cell);
+                if (readsAsClose(row, cell)) {
+                    closeLead = (unsigned char)lead;
+                    closeTrail = (unsigned char)trail;
+                    continue;
+                }
                 gbCode[lead << 8 | trail][0] = (unsigned char)row;
                 gbCode[lead << 8 | trail][1] = (unsigned char)cell;
             }
@@ -126,7 +145,7 @@ void buildTables()
         unsigned lead = pair >> 8, trail = pair & 0xFF;
         bool inSquare = lead >= 0xA1 && lead <= 0xFE && trail >= 0xA1 && trail <= 0xFE;
         unsigned code = (unsigned)gbCode[pair][0] << 8 | gbCode[pair][1];
-        highBitPairs = code == (inSquare ? (pair ^ 0x8080) : 0);
+        highBitPairs = code == (inSquare && (pair ^ 0x8080) != 0x7E7D ? (pair ^ 0x8080) : 0);
     }
     sgbPairs = true;
     for (unsigned pair = 0; pair <= 0xFFFF && sgbPairs; pair++) {
@@ -152,6 +171,13 @@ uint64_t byteRangeBits(const unsigned char *p, ByteRange r)
     return rangeBits(p, (unsigned char)r.lo, (unsigned char)r.hi);
 }
 
+// Bit i is set when the pair that readChar drops as "~}" starts at byte i
+// of the block at p.
+uint64_t closeStarts(const unsigned char *p)
+{
+    return byteBits(p, closeLead) & (byteBits(p, closeTrail) >> 1);
+}
+
 // Bit i is set when a valid character starts at byte i of the block at p.
 // 8-bit GB has one range for every byte of a character, which is then
 // classified once.
@@ -161,15 +187,24 @@ uint64_t charStarts(const unsigned char *p)
     uint64_t trail = sameRange(charBytes.trail, charBytes.lead) ? lead : byteRangeBits(p, charBytes.trail);
     if (!sameRange(charBytes.trail2, charBytes.trail))
         trail |= byteRangeBits(p, charBytes.trail2);
-    return lead & (trail >> 1);
+    return lead & (trail >> 1) & ~closeStarts(p);
 }
 
 // Converts a run of valid characters in GB mode: returns how many bytes of
 // p[0..n) it mapped to o, a whole number of characters.
 size_t mapChars(const unsigned char *p, size_t n, unsigned char *o)
 {
-    if (highBitPairs)
-        return copySpan(p, n, o, 0xA1, 0xFE, 0xFF, 0xFF, 0x80) & ~(size_t)1;
+    if (highBitPairs) {
+        size_t k = copySpan(p, n, o, 0xA1, 0xFE, 0xFF, 0xFF, 0x80) & ~(size_t)1;
+        // The run ends before the pair that would read as "~}".
+        for (const unsigned char *q = p; (q = (const unsigned char *)memchr(q, closeTrail, k - (size_t)(q - p)));
+             q++) {
+            size_t at = (size_t)(q - p);
+            if (at % 2 == 1 && p[at - 1] == closeLead)
+                return at - 1;
+        }
+        return k;
+    }
     size_t k = sgbPairs ? mapGroups(p, n, o, false) : 0;
     for (; k + 1 < n; k += 2) {
         const unsigned char *code = gbCode[p[k] << 8 | p[k + 1]];
@@ -191,7 +226,7 @@ size_t encodeSimpleBlock(Encoder *e, const unsigned char *p, unsigned char **out
     if (crToLf)
         stops |= byteBits(p, '\r');
     const uint64_t chars = rangeBits(p, 0xA1, 0xFE);
-    if ((stops | (highBits(p) & ~chars)) != 0)
+    if ((stops | (highBits(p) & ~chars) | closeStarts(p)) != 0)
         return 0;
     // Every run of character bytes must have an even length: add a one at
     // each run's first byte and the carry comes out just past its end. A

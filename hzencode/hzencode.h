@@ -23,7 +23,9 @@ void plainFilter(ByteIn *in, ByteOut *out);
 // The input step of each encoder. c is a byte 0x80..0xFF just read. When c
 // and the byte after it form a valid character, readChar stores its GB code
 // and returns 1. Otherwise it reports what it drops on standard error, puts
-// back any byte it does not drop, and returns 0.
+// back any byte it does not drop, and returns 0. When the input ends
+// because a read failed, a lead whose trail was never read is not judged:
+// the failure is reported instead.
 int readChar(int c, ByteIn *in, int *row, int *cell);
 
 // The bytes of a valid character of the input encoding: a lead byte in
@@ -51,5 +53,17 @@ inline bool isTrail(int b)
 // The program's mapping of a valid character to its GB code: dos2gb or
 // mac2gb.
 void mapChar(int lead, int trail, int *row, int *cell);
+
+// Whether a GB code would read back as the end of GB mode: 0x7E 0x7D is
+// written as "~}", which every HZ reader takes as the escape. Row 0x7E holds
+// no character, so the pair that maps there is dropped, not written.
+inline bool readsAsClose(int row, int cell)
+{
+    return row == 0x7E && cell == 0x7D;
+}
+
+// Maps the valid pair lead, trail to its GB code and returns 1, or reports
+// both bytes as dropped and returns 0 when that code would read as "~}".
+int takeChar(int lead, int trail, int *row, int *cell);
 
 #endif

@@ -17,13 +17,13 @@ int readChar(int c, ByteIn *in, int *row, int *cell)
     if (isLead(c) || (c >= 0xF0 && c <= 0xFC)) {
         int trail = getByte(in);
         if (isTrail(trail)) {
-            if (isLead(c)) {
-                mapChar(c, trail, row, cell);
-                return 1;
-            }
+            if (isLead(c))
+                return takeChar(c, trail, row, cell);
             putMessage(&stdErr, "ignored user defined SGB code: %2x%2x\n", c, trail);
             return 0;
         }
+        if (trail < 0 && readFailed(in))
+            return 0;
         ungetByte(in, trail);
     }
     putMessage(&stdErr, "ignored non-Ascii character: %2x\n", c);

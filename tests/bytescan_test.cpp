@@ -62,12 +62,14 @@ TEST(MapGroups, MapEveryCodeInGroupsOfEight)
     EXPECT_EQ(mapGroups(gb.data(), 15, sgb.data(), true), 0u);
 }
 
-TEST(MapGroups, SgbToGbTakesExactlyTheValidSgbPairs)
+TEST(MapGroups, SgbToGbTakesExactlyTheValidSgbPairsButTheOneThatReadsAsClose)
 {
     for (unsigned lead = 0; lead <= 0xFF; lead++) {
         for (unsigned trail = 0; trail <= 0xFF; trail++) {
+            // 0xAF 0xFB maps to 0x7E 0x7D, which the encoder drops.
             bool valid = lead >= 0x81 && lead <= 0xAF &&
-                         ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC));
+                         ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC)) &&
+                         !(lead == 0xAF && trail == 0xFB);
             // The pair in each of the eight places of a group of valid ones.
             for (size_t at = 0; at < 16; at += 2) {
                 unsigned char group[16], out[16];

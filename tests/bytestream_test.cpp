@@ -21,7 +21,7 @@ std::string message(const char *fmt, Args... args)
 {
     static ByteOut out;
     int fd = memfd_create("message", 0);
-    out = ByteOut{fd, 0, false, {}};
+    out = ByteOut{fd, 0, false, false, {}};
     putMessage(&out, fmt, args...);
     flushOut(&out);
     std::string s(4096, '\0');
@@ -61,7 +61,7 @@ TEST(OpenIn, ReadsANamedFileAndGoesBackToTheDescriptorBefore)
     int before = memfd_create("before", 0);
     ASSERT_EQ(write(before, "xy", 2), 2);
     ASSERT_EQ(lseek(before, 0, SEEK_SET), 0);
-    in = ByteIn{before, 0, 0, false, {}};
+    in = ByteIn{before, 0, 0, false, 0, {}};
     EXPECT_EQ(getByte(&in), 'x');
 
     ASSERT_TRUE(openIn(&in, path));

@@ -125,10 +125,8 @@ TEST(EncoderText, ChineseCharactersGoOutAsGBCodesInsideOneRun)
             {{}, gb("0!") + "x" + gb("0#"), {"~{0!~}x~{0#~}", "", 0}},
             {{}, gb("0!") + "\n" + gb("0#") + "\n", {"~{0!~}\n~{0#~}\n", "", 0}},
             {{}, gb("0!") + "~", {"~{0!~}~~", "", 0}},
-            // The first and last codes, and the code of "~}", which is
-            // written as it stands.
+            // The first and last codes.
             {{}, gb("!!~~"), {"~{!!~~~}", "", 0}},
-            {{}, gb("~}") + "a", {"~{~}~}a", "", 0}},
         });
     }
     // Both ends of every SGB trail range, and the last lead byte.
@@ -492,6 +490,46 @@ TEST(EncoderInvalid, NoSoftBreakOrRunIsWrittenForAByteThatIsNoCharacter)
             // Without -t no "~{" is opened for it either.
             {{}, "a" + s.lead + "\n", {"a\n", nonAscii(s.hex), 0}},
         });
+    }
+}
+
+// The pair whose GB code is 0x7E 0x7D would be written "~}" inside a run,
+// which every HZ reader takes as the end of the run. Row 0x7E holds no
+// character: the pair is dropped whole, each byte reported, lead first, and
+// the run and the line length go on as if it had not been there.
+TEST(EncoderInvalid, ThePairThatWouldReadAsTheEndOfARunIsDropped)
+{
+    struct Close {
+        const Encoder &e;
+        std::string warnings;
+    } closes[] = {{dos, nonAscii("fe") + nonAscii("fd")}, {mac, nonAscii("af") + nonAscii("fb")}};
+    for (const Close &c : closes) {
+        auto gb = c.e.local;
+        const std::string bad = gb("~}");
+        expectRuns(c.e, {
+            {{}, bad, {"", c.warnings, 0}},
+            {{}, "a" + bad + "b", {"ab", c.warnings, 0}},
+            {{}, gb("0!") + bad + gb("0#") + "\n", {"~{0!0#~}\n", c.warnings, 0}},
+            {{}, gb("0!") + bad + "x", {"~{0!~}x", c.warnings, 0}},
+            // Its neighbours in the row and the column are characters as any.
+            {{}, gb("~|~~}~"), {"~{~|~~}~~}", "", 0}},
+            // The column is unchanged: the line breaks where it would without it.
+            {{"-t7"}, "abc" + bad + "defgh", {"abcdef~\ngh", c.warnings, 0}},
+            {{"-t7"}, gb("0!") + bad + gb("0#0$"), {"~{0!~}~\n~{0#~}~\n~{0$~}", c.warnings, 0}},
+        });
+    }
+    // In the middle of long runs, where the fast paths take the characters.
+    for (const Close &c : closes) {
+        std::string in, out = "~{";
+        for (int i = 0; i < 300; i++) {
+            in += c.e.local(i % 7 == 3 ? "~}" : "0!");
+            if (i % 7 != 3)
+                out += "0!";
+        }
+        std::string warnings;
+        for (int i = 3; i < 300; i += 7)
+            warnings += c.warnings;
+        expectRuns(c.e, {{{}, in + "\n", {out + "~}\n", warnings, 0}}});
     }
 }
 

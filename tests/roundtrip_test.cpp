@@ -34,26 +34,25 @@ std::string localChar(const Trip &trip, int row, int cell)
     return {(char)b1, (char)b2};
 }
 
-// Every GB code HZ can carry. 0x7E 0x7D cannot: inside a run it reads as
-// "~}", the end of the run.
-bool carriable(int row, int cell)
+// The GB code that HZ cannot carry: inside a run it would read as "~}", the
+// end of the run, so the encoders drop it.
+bool readsAsClose(int row, int cell)
 {
-    return !(row == 0x7E && cell == 0x7D);
+    return row == 0x7E && cell == 0x7D;
 }
 
-std::vector<std::pair<int, int>> carriableCodes()
+std::vector<std::pair<int, int>> allCodes()
 {
     std::vector<std::pair<int, int>> codes;
     for (int row = 0x21; row <= 0x7E; row++)
         for (int cell = 0x21; cell <= 0x7E; cell++)
-            if (carriable(row, cell))
-                codes.push_back({row, cell});
+            codes.push_back({row, cell});
     return codes;
 }
 
 const std::vector<std::pair<int, int>> &codes()
 {
-    static const std::vector<std::pair<int, int>> all = carriableCodes();
+    static const std::vector<std::pair<int, int>> all = allCodes();
     return all;
 }
 
@@ -156,6 +155,18 @@ std::string caseName(const Config &config, unsigned seed, const std::string &tex
     return describe(config) + ", seed " + std::to_string(seed) + ", input \"" + shown(text) + "\"";
 }
 
+// What an encoder keeps of text, and the warnings for what it drops
+// (keptOf, below, follows the encoders' rule).
+struct Kept {
+    std::string text;
+    std::string warnings;
+};
+Kept keptOf(int trip, const std::string &input);
+
+// Runs text through the trip and expects it back but for what the encoder
+// drops, with exactly the warnings for those bytes.
+void expectTripKeeping(const Config &config, const std::string &text, const std::string &where);
+
 class RoundTrip : public ::testing::TestWithParam<Config> {};
 
 TEST_P(RoundTrip, RandomTextComesBackByteForByte)
@@ -164,7 +175,7 @@ TEST_P(RoundTrip, RandomTextComesBackByteForByte)
     for (unsigned seed = 1; seed <= 60; seed++) {
         std::mt19937 rng(seed);
         std::string text = randomText(rng, trips[config.trip]);
-        ASSERT_NO_FATAL_FAILURE(expectTrip(config, text, text, "", caseName(config, seed, text)));
+        ASSERT_NO_FATAL_FAILURE(expectTripKeeping(config, text, caseName(config, seed, text)));
     }
 }
 
@@ -178,29 +189,31 @@ TEST_P(RoundTrip, LongRandomTextComesBackAcrossManyReads)
         std::string text = randomText(rng, trips[config.trip], 300000, 600000);
         std::string where = describe(config) + ", seed " + std::to_string(seed) + ", " +
                             std::to_string(text.size()) + " bytes";
-        ASSERT_NO_FATAL_FAILURE(expectTrip(config, text, text, "", where));
+        ASSERT_NO_FATAL_FAILURE(expectTripKeeping(config, text, where));
     }
 }
 
-TEST_P(RoundTrip, EveryCarriableGBCodeComesBack)
+TEST_P(RoundTrip, EveryGBCodeComesBackButTheOneThatWouldReadAsTheEndOfARun)
 {
     const Config &config = GetParam();
     const Trip &trip = trips[config.trip];
     // Each row on a line of its own, with a tilde before its line feed, so
     // that runs are closed and opened again around ASCII as well.
-    std::string text;
-    int count = 0;
+    std::string text, expected;
     for (int row = 0x21; row <= 0x7E; row++) {
         for (int cell = 0x21; cell <= 0x7E; cell++) {
-            if (carriable(row, cell)) {
-                text += localChar(trip, row, cell);
-                count++;
-            }
+            text += localChar(trip, row, cell);
+            if (!readsAsClose(row, cell))
+                expected += localChar(trip, row, cell);
         }
         text += "~\n";
+        expected += "~\n";
     }
-    ASSERT_EQ(count, 8835);
-    expectTrip(config, text, text, "", describe(config) + ", all GB codes but 0x7E 0x7D");
+    const std::string bad = localChar(trip, 0x7E, 0x7D);
+    char warnings[128];
+    snprintf(warnings, sizeof warnings, "ignored non-Ascii character: %2x\nignored non-Ascii character: %2x\n",
+             (unsigned char)bad[0], (unsigned char)bad[1]);
+    expectTrip(config, text, expected, warnings, describe(config) + ", all GB codes");
 }
 
 std::vector<Config> allConfigs()
@@ -220,23 +233,21 @@ std::string configName(const ::testing::TestParamInfo<Config> &info)
 
 INSTANTIATE_TEST_SUITE_P(Trips, RoundTrip, ::testing::ValuesIn(allConfigs()), configName);
 
-TEST(RoundTripUncarriable, GBCode7E7DComesBackAsTheEndOfARunAndAStrayEscape)
+TEST(RoundTripCloseCode, TheCharactersAroundTheDroppedPairComeBack)
 {
-    for (const Trip &trip : trips) {
+    for (int t = 0; t < 2; t++) {
+        const Trip &trip = trips[t];
         SCOPED_TRACE(trip.encoder);
         const std::string bad = localChar(trip, 0x7E, 0x7D);
         const std::string zero = localChar(trip, 0x30, 0x21);
-        // The encoder writes "a~{~}~}b": the decoder ends the run at the
-        // first "~}" and finds the second outside GB mode, an unknown escape
-        // whose tilde and brace both go out as text.
-        Result hz = run(trip.encoder, {}, "a" + bad + "b");
-        EXPECT_EQ(hz, (Result{"a~{~}~}b", "", 0}));
-        EXPECT_EQ(run(trip.decoder, {}, hz.out), (Result{"a~}b", "unexpected escape sequence: ~}\n", 0}));
-        // Inside a run, the characters after it come back as ASCII.
-        hz = run(trip.encoder, {}, zero + bad + zero);
-        EXPECT_EQ(hz, (Result{"~{0!~}0!~}", "", 0}));
-        EXPECT_EQ(run(trip.decoder, {}, hz.out),
-                  (Result{zero + "0!~}", "unexpected escape sequence: ~}\n", 0}));
+        // Written inside a run as "~}", the pair would end the run and turn
+        // the characters after it into ASCII for any reader.
+        for (const std::string &around : {"a" + bad + "b", zero + bad + zero, bad + zero + "\n" + bad}) {
+            Result hz = run(trip.encoder, {}, around);
+            EXPECT_EQ(hz.status, 0);
+            EXPECT_EQ(run(trip.decoder, {}, hz.out), (Result{keptOf(t, around).text, "", 0}))
+                << shown(around);
+        }
     }
 }
 
@@ -245,11 +256,6 @@ TEST(RoundTripUncarriable, GBCode7E7DComesBackAsTheEndOfARunAndAStrayEscape)
 // valid lead followed by a valid trail; any other high byte is dropped on its
 // own, and the byte after it is taken afresh. hzenc-mac also drops the
 // user-defined codes, a lead 0xF0..0xFC with a valid trail, as one pair.
-struct Kept {
-    std::string text;
-    std::string warnings;
-    bool uncarriable = false;  // a kept character is GB 0x7E 0x7D
-};
 
 bool dosByte(int b)
 {
@@ -284,8 +290,13 @@ Kept keptOf(int trip, const std::string &input)
             k.text += (char)c;
             i++;
         } else if (trip == 0 ? dosByte(c) && dosByte(next) : sgbLead(c) && sgbTrail(next)) {
-            k.text += input.substr(i, 2);
-            k.uncarriable |= input.compare(i, 2, bad) == 0;
+            // The pair of the code that would read as "~}" is dropped, each
+            // byte reported.
+            if (input.compare(i, 2, bad) == 0)
+                k.warnings += "ignored non-Ascii character: " + hex2(c) + "\n" +
+                              "ignored non-Ascii character: " + hex2(next) + "\n";
+            else
+                k.text += input.substr(i, 2);
             i += 2;
         } else if (trip == 1 && c >= 0xF0 && c <= 0xFC && sgbTrail(next)) {
             k.warnings += "ignored user defined SGB code: " + hex2(c) + hex2(next) + "\n";
@@ -328,12 +339,8 @@ TEST(RoundTripDropped, BytesTheEncoderDropsAreReportedAndTheRestComesBack)
             Config config{trip, option};
             for (unsigned seed = 1; seed <= 40; seed++) {
                 std::mt19937 rng(seed);
-                std::string text;
-                Kept kept;
-                do {
-                    text = textWithStrayBytes(rng, trip);
-                    kept = keptOf(trip, text);
-                } while (kept.uncarriable);
+                std::string text = textWithStrayBytes(rng, trip);
+                Kept kept = keptOf(trip, text);
                 cases++;
                 withWarnings += !kept.warnings.empty();
                 ASSERT_NO_FATAL_FAILURE(expectTrip(config, text, kept.text, kept.warnings,
@@ -343,6 +350,12 @@ TEST(RoundTripDropped, BytesTheEncoderDropsAreReportedAndTheRestComesBack)
     }
     // The generator must really produce dropped bytes, not only clean text.
     EXPECT_GT(withWarnings, cases / 2);
+}
+
+void expectTripKeeping(const Config &config, const std::string &text, const std::string &where)
+{
+    Kept kept = keptOf(config.trip, text);
+    expectTrip(config, text, kept.text, kept.warnings, where);
 }
 
 TEST(RoundTripDropped, TheModelOfDroppedBytesFollowsTheEncodersRule)
@@ -358,6 +371,8 @@ TEST(RoundTripDropped, TheModelOfDroppedBytesFollowsTheEncodersRule)
         {1, "\xF0\n" "A", "\nA", "ignored non-Ascii character: f0\n"},
         {1, "\xF0\x40" "A", "A", "ignored user defined SGB code: f040\n"},
         {1, "\xB5" "A\xFD", "A", "ignored non-Ascii character: b5\nignored non-Ascii character: fd\n"},
+        {0, "\xFE\xFD" "A", "A", "ignored non-Ascii character: fe\nignored non-Ascii character: fd\n"},
+        {1, "\xAF\xFB" "A", "A", "ignored non-Ascii character: af\nignored non-Ascii character: fb\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(shown(c.in));

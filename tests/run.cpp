@@ -168,6 +168,18 @@ Proc start(const std::string &name, const std::vector<std::string> &args, int st
     return p;
 }
 
+pid_t startOn(const std::string &name, const std::vector<std::string> &args, int in, int out, int err)
+{
+    std::vector<std::string> argv{program(name)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return spawn(argv, in, out, err);
+}
+
+int waitFor(pid_t pid)
+{
+    return waitGuarded(pid, guardDeadline());
+}
+
 bool send(Proc &p, const std::string &bytes)
 {
     size_t done = 0;

@@ -50,6 +50,13 @@ struct Proc {
 Proc start(const std::string &name, const std::vector<std::string> &args, int stdinFd = -1,
            bool mergeErr = false);
 
+// Starts name with args on the given descriptors as its standard input,
+// output and error (the test keeps its own copies), for tests that need
+// descriptors of their own making; waitFor gives its exit status, with the
+// hang guard.
+pid_t startOn(const std::string &name, const std::vector<std::string> &args, int in, int out, int err);
+int waitFor(pid_t pid);
+
 // Writes bytes to its standard input; false if it no longer reads.
 bool send(Proc &p, const std::string &bytes);
 

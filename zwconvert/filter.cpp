@@ -68,6 +68,8 @@ void convertByte(ZWReader *z, int c, ByteIn *in, ByteOut *out)
             }
             // A "#" as the last byte of the input writes nothing.
         } else {
+            if (c2 < 0 && readFailed(in))
+                return;  // the rest of the unit was never read
             GBrange(c, c2);
             putByte(out, c);
             putByte(out, c2);
@@ -94,6 +96,15 @@ void convertByte(ZWReader *z, int c, ByteIn *in, ByteOut *out)
     }
 }
 
+// At the end of the input nothing is added: a Chinese line that the input
+// ends in stays in GB mode. When a read failed there, the input did not
+// end: GB mode is closed, so that the output is valid HZ up to the report.
+void convertEnd(const ZWReader *z, const ByteIn *in, ByteOut *out)
+{
+    if (z->chineseLine && readFailed(in))
+        putString(out, "~}");
+}
+
 }  // namespace
 
 void plainFilter(ByteIn *in, ByteOut *out)
@@ -101,6 +112,7 @@ void plainFilter(ByteIn *in, ByteOut *out)
     ZWReader z = {false, true};
     for (int c; (c = getByte(in)) >= 0;)
         convertByte(&z, c, in, out);
+    convertEnd(&z, in, out);
 }
 
 #ifndef HZ_PLAIN_LOOP
@@ -340,5 +352,6 @@ void filter(ByteIn *in, ByteOut *out)
             break;
         convertByte(&z, c, in, out);
     }
+    convertEnd(&z, in, out);
 #endif
 }
