@@ -56,6 +56,13 @@ void back(Checker *k, int c)
     }
 }
 
+// Whether c, just read, is the end of the input because a read failed: what
+// began before it is then left unjudged, as its rest was never read.
+bool cut(Checker *k, int c)
+{
+    return c < 0 && readFailed(k->in);
+}
+
 // A line feed, just read, ends the line.
 void lineFeed(Checker *k)
 {
@@ -140,6 +147,8 @@ bool eightBitRun(Checker *k, int *c, int *c2, unsigned long long *at)
 // the byte after it: the first is dropped, the second read again.
 void strayHighByte(Checker *k, int c, int c2, unsigned long long at)
 {
+    if (cut(k, c2))
+        return;
     if (report(k, true, at))
         putMessage(&stdErr, "non-ASCII byte 0x%02x\n", c);
     back(k, c2);
@@ -183,6 +192,8 @@ void escape(Checker *k, unsigned long long at)
     case ESCAPE_UNKNOWN:
         break;
     }
+    if (cut(k, c2))
+        return;
     if (c2 < 0) {
         if (report(k, true, at))
             putString(&stdErr, "\"~\" at end of input\n");
@@ -205,6 +216,8 @@ void escape(Checker *k, unsigned long long at)
             put(k, "~\n");
             return;
         }
+        if (cut(k, c3))
+            return;
         back(k, c3);
         crText = true;
     }
@@ -228,7 +241,7 @@ void escape(Checker *k, unsigned long long at)
 void gbUnitStep(Checker *k, int c, int c2, unsigned long long at)
 {
     if (c2 < 0) {
-        if (report(k, true, at))
+        if (!cut(k, c2) && report(k, true, at))
             putMessage(&stdErr, "half GB code at end of input: 0x%02x\n", c);
         k->gbMode = false;
         put(k, "~}");
@@ -294,7 +307,7 @@ Checker startCheck(const char *name, ByteIn *in, ByteOut *out)
 Counts endCheck(Checker *k)
 {
     if (k->gbMode) {
-        if (report(k, false, k->opened))
+        if (!readFailed(k->in) && report(k, false, k->opened))
             putString(&stdErr, "GB mode not closed at end of input\n");
         put(k, "~}");
     }

@@ -138,19 +138,31 @@ int shortOptions(int argc, char **argv, int i)
     return i;
 }
 
-// Checks one file ("-": standard input, fd the descriptor it has) and
-// returns the status it adds.
+// The status a file's check adds: a failed read (reported here, after the
+// reports on what was read) or an error found.
+int statusAfter(const char *name, const Counts &n)
+{
+    int err = takeReadError(&stdIn);
+    if (err != 0) {
+        putMessage(&stdErr, "%s: read error: %s\n", name, strerror(err));
+        return STATUS_TROUBLE;
+    }
+    return n.errors > 0 ? STATUS_ERRORS : 0;
+}
+
+// Checks one file ("-": standard input, whose descriptor is fd) and returns
+// the status it adds.
 int checkFile(const char *name, int fd)
 {
     if (strcmp(name, "-") == 0)
-        return check(name, &stdIn, &stdOut).errors > 0 ? STATUS_ERRORS : 0;
+        return statusAfter(name, check(name, &stdIn, &stdOut));
     if (!openIn(&stdIn, name)) {
         putMessage(&stdErr, "%s: cannot read: %s\n", name, strerror(errno));
         return STATUS_TROUBLE;
     }
-    Counts n = check(name, &stdIn, &stdOut);
+    int status = statusAfter(name, check(name, &stdIn, &stdOut));
     closeIn(&stdIn, fd);
-    return n.errors > 0 ? STATUS_ERRORS : 0;
+    return status;
 }
 
 }  // namespace

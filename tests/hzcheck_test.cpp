@@ -12,6 +12,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -231,6 +232,32 @@ TEST(HzcheckFiles, ChecksEachFileInTurnAndGoesOnPastOneItCannotRead)
     EXPECT_EQ(run("hzcheck", {bad, "-rm0"}, ""), (Result{"a~~x\n~{0!~}\n", bad + ": 2 errors, 0 warnings, 2 not listed\n", 1}));
     EXPECT_EQ(run("hzcheck", {"--", "-r"}, ""), (Result{"", "-r: cannot read: No such file or directory\n", 2}));
     EXPECT_EQ(run("hzcheck", {"-"}, "~x"), (Result{"", "-:1:1: error: unknown escape \"~x\"\n-: 1 error, 0 warnings\n", 1}));
+}
+
+// A read that fails: standard input that is a folder, and one that fails
+// after some input (a stream socket whose other end is closed while data
+// the program never reads is queued there, so that the next read fails
+// with ECONNRESET). The reports on what was read come first; what was left
+// open at the failure is not judged, but the repair still closes the run.
+TEST(HzcheckFiles, AReadErrorIsStatus2AndTheOtherFilesAreStillChecked)
+{
+    Folder d;
+    std::string bad = d.file("bad.hz", "~}");
+    std::string badReport = bad + ":1:1: error: \"~}\" outside GB mode\n" + bad + ": 1 error, 0 warnings\n";
+    EXPECT_EQ(runShell(program("hzcheck") + " - '" + bad + "' < /", ""),
+              (Result{"", "-: read error: Is a directory\n" + badReport, 2}));
+
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    const std::string in = "~x\n~{0!";
+    ASSERT_EQ(write(sv[0], "unread", 6), 6);
+    ASSERT_EQ(write(sv[1], in.data(), in.size()), (ssize_t)in.size());
+    close(sv[1]);
+    Proc proc = start("hzcheck", {"-r", "-", bad}, sv[0]);
+    close(sv[0]);
+    EXPECT_EQ(finish(proc), (Result{"~~x\n~{0!~}~~}",
+                                    "-:1:1: error: unknown escape \"~x\"\n-: 1 error, 0 warnings\n"
+                                    "-: read error: Connection reset by peer\n" + badReport, 2}));
 }
 
 TEST(HzcheckCommandLine, FollowsTheGnuConventions)
