@@ -205,8 +205,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 
     // Valid HZ passes untouched.
     Kept valid = keptByEncoder(c.data, false, false);
-    if (valid.tildeBrace)
-        return 0;
     Result e = runProgram(encoder, encoderOptions(c), valid.text);
     FUZZ_CHECK(e.status == 0 && e.err.empty(), "encoding %s: status %d", shown(valid.text).c_str(), e.status);
     REPAIR = 1;
