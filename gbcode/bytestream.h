@@ -21,26 +21,35 @@
 
 #include <cstddef>
 
-#ifndef STREAM_BUFSIZE
-#define STREAM_BUFSIZE (128 * 1024)
-#endif
+// The room of every stream buffer. A stream uses size bytes of it, which
+// tests and fuzz harnesses set smaller to put buffer edges everywhere.
+const size_t STREAM_CAPACITY = 128 * 1024;
 
 struct ByteIn {
     int fd;
-    size_t pos;   // next byte to hand out
-    size_t len;   // bytes held in buf
-    bool atEnd;   // a read gave end of input, or failed
-    int error;    // the errno of a failed read, 0 if none failed
-    unsigned char buf[STREAM_BUFSIZE];
+    size_t size;       // bytes of buf a read may fill: 1..STREAM_CAPACITY
+    size_t readLimit;  // the most one read asks for, 0 for size (as a slow pipe gives less)
+    size_t pos;        // next byte to hand out
+    size_t len;        // bytes held in buf
+    bool atEnd;        // a read gave end of input, or failed
+    int error;         // the errno of a failed read, 0 if none failed
+    unsigned char buf[STREAM_CAPACITY];
 };
 
 struct ByteOut {
     int fd;
-    size_t len;   // bytes waiting in buf
-    bool wrote;   // anything ever reached the descriptor
-    bool lost;    // a write failed; what is written from then on is dropped
-    unsigned char buf[STREAM_BUFSIZE];
+    size_t size;   // bytes of buf used before it is written out: 1..STREAM_CAPACITY
+    size_t len;    // bytes waiting in buf
+    bool wrote;    // anything ever reached the descriptor
+    bool lost;     // a write failed; what is written from then on is dropped
+    unsigned char buf[STREAM_CAPACITY];
 };
+
+// Makes fd the descriptor of in, with nothing read from it yet and buffers
+// of size bytes; likewise for out. The standard streams start so, over
+// descriptors 0, 1 and 2 with the whole capacity.
+void openIn(ByteIn *in, int fd, size_t size = STREAM_CAPACITY);
+void openOut(ByteOut *out, int fd, size_t size = STREAM_CAPACITY);
 
 extern ByteIn stdIn;
 extern ByteOut stdOut;
@@ -76,7 +85,7 @@ void flushOut(ByteOut *out);
 // Writes the low eight bits of c.
 inline void putByte(ByteOut *out, int c)
 {
-    if (out->len == sizeof out->buf)
+    if (out->len == out->size)
         flushOut(out);
     out->buf[out->len++] = (unsigned char)c;
 }
@@ -107,7 +116,7 @@ inline unsigned char *outNext(ByteOut *out)
 // the descriptor at the very points where the byte-at-a-time loop sends it.
 inline size_t outRoom(const ByteOut *out)
 {
-    return sizeof out->buf - out->len;
+    return out->size - out->len;
 }
 
 // Accounts for a run read and written in bulk: taken bytes read from the
