@@ -93,7 +93,7 @@ std::string withoutComments(const std::string &s)
         if (s[i] == '"' || s[i] == '\'') {
             size_t j = i + 1;
             while (j < s.size() && s[j] != s[i])
-                j += s[j] == '\\' ? 2 : 1;
+                j += s[j] == '\\' ? 2u : 1u;
             r.append(s, i, j + 1 - i);
             i = j;
         } else if (s.compare(i, 2, "//") == 0) {
