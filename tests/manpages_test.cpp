@@ -1,8 +1,9 @@
 // The manual pages as they are installed: each renders without a warning,
-// man-db reads its NAME line, and its SYNOPSIS and DIAGNOSTICS say what the
-// program really prints. The list of messages is read from the sources each
-// program is built from (as the build lists them), so a message added to a
-// program without its page makes these tests fail.
+// man-db reads its NAME line, its SYNOPSIS and DIAGNOSTICS say what the
+// program really prints, and a CAVEATS section warns where users trip. The
+// list of messages is read from the sources each program is built from (as
+// the build lists them), so a message added to a program without its page
+// makes these tests fail.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -342,11 +343,24 @@ TEST(ManualPages, OneForEachProgramOfTheBuild)
         EXPECT_FALSE(readFile(page(p.first)).empty()) << p.first;
 }
 
+// On groff's default device and on the terminal device that man uses.
 TEST(ManualPages, RenderWithoutAWarning)
 {
+    for (const auto &p : programs())
+        for (const std::string device : {"", " -Tutf8"}) {
+            Result r = runShell("groff -man -ww -z" + device + " '" + page(p.first) + "'", "");
+            EXPECT_EQ(r, (Result{"", "", 0})) << p.first << device;
+        }
+}
+
+// Where users trip (input in another encoding, messages without a position,
+// other readers of HZ, line ends) each page says in a section of its own.
+TEST(ManualPages, EveryPageHasCaveats)
+{
     for (const auto &p : programs()) {
-        Result r = runShell("groff -man -ww -z '" + page(p.first) + "'", "");
-        EXPECT_EQ(r, (Result{"", "", 0})) << p.first;
+        std::map<std::string, std::string> parts = sections(p.first);
+        ASSERT_TRUE(parts.count("CAVEATS")) << p.first << " has no CAVEATS section";
+        EXPECT_NE(parts["CAVEATS"], "") << p.first;
     }
 }
 
