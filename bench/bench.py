@@ -196,6 +196,13 @@ def main():
 
     peers(work, max(3, a.runs // 3), ours_times)
 
+    # Each kernel's block loop against the byte-at-a-time loop, in one
+    # process, on the hardest input shapes and on the corpora.
+    print()
+    sys.stdout.flush()
+    subprocess.run([os.path.join(build, "bench", "hz-kernels"), "--runs", str(max(3, a.runs // 2)),
+                    os.path.join(work, "mixed"), os.path.join(work, "dense")], check=True)
+
 
 def peers(work, runs, ours_times):
     """The same conversions by general converters, against the medians of
