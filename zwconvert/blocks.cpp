@@ -17,8 +17,8 @@ using kernels::lowestBit;
 using kernels::pairRun;
 
 // An input byte gives at most four output bytes (a line feed at a unit
-// boundary gives "~}~\n", and the step "~}~~~{" for a "#" unit), and a copy
-// may write up to a block past its end.
+// boundary gives "~}~\n", a "#" unit "~}~~~{"), and a copy may write up to
+// a block past its end.
 const size_t OUT_ROOM = 6 * BLOCK;
 
 template <class K>
@@ -75,6 +75,20 @@ void blockLoop(ZWReader *z, ByteIn *in, ByteOut *out)
                     memcpy(o, "~}\n", 3);
                     o += 3;
                     pos += 2;
+                } else if (p[pos] == '#') {
+                    // A "#" unit of a byte that goes out by itself, outside
+                    // GB mode (a printable one under -a, or a space, a
+                    // control byte, 0x7F..0xFF): "~}", the byte, "~{".
+                    const unsigned char c2 = p[pos + 1];
+                    memcpy(o, "~}", 2);
+                    o[2] = c2;
+                    o += 3;
+                    if (c2 == '~')
+                        *o++ = '~';
+                    memcpy(o, "~{", 2);
+                    o += 2;
+                    pos += 2;
+                    continue;
                 } else {
                     step();
                     continue;
