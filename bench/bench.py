@@ -20,7 +20,11 @@ import subprocess
 import sys
 import time
 
-CORPORA = [("mixed", 1), ("dense", 2)]
+# Two seeded corpora, and one of real text: the zh_CN message catalogs that
+# Debian installs, as 8-bit GB (English message ids among short Chinese
+# translations), where they are there.
+CORPORA = [("mixed", 1), ("dense", 2), ("real", None)]
+CATALOGS = "/usr/share/locale/zh_CN/LC_MESSAGES"
 
 # label, program and arguments, corpus form
 ROWS = [
@@ -30,6 +34,7 @@ ROWS = [
     ("hzenc-mac -t60", ["hzenc-mac", "-t60"], "sgb"),
     ("hzenc-zw", ["hzenc-zw"], "zw"),
     ("hzenc-zw -c", ["hzenc-zw", "-c"], "zw"),
+    ("hzenc-zw -a", ["hzenc-zw", "-a"], "zwa"),
     ("hzdec-dos", ["hzdec-dos"], "hz"),
     ("hzdec-mac", ["hzdec-mac"], "hz"),
     ("hzcheck", ["hzcheck"], "hz"),
@@ -110,17 +115,40 @@ def peak_rss_kib(argv, path=None, feed=None):
     return int(res.stderr.split()[-1])
 
 
+def catalog_text(work):
+    """The zh_CN message catalogs as one 8-bit GB file, or None."""
+    if not os.path.isdir(CATALOGS) or not shutil.which("msgunfmt"):
+        return None
+    mos = sorted(os.path.join(CATALOGS, f) for f in os.listdir(CATALOGS) if f.endswith(".mo"))
+    if len(mos) < 5:
+        return None
+    utf8 = b"".join(subprocess.run(["msgunfmt", mo], capture_output=True).stdout for mo in mos)
+    gb = subprocess.run(["iconv", "-c", "-f", "UTF-8", "-t", "GB2312//TRANSLIT"], input=utf8,
+                        capture_output=True).stdout
+    path = os.path.join(work, "catalogs.gb")
+    with open(path, "wb") as f:
+        f.write(gb)
+    return path
+
+
 def make_corpora(build, work, mib):
     os.makedirs(work, exist_ok=True)
     tool = os.path.join(build, "bench", "hz-corpus")
-    for kind, seed in CORPORA:
+    for kind, seed in list(CORPORA):
         prefix = os.path.join(work, kind)
         stamp = prefix + ".stamp"
         want = f"{mib} {seed} {os.path.getmtime(tool)}\n"
         if os.path.exists(stamp) and open(stamp).read() == want:
             continue
+        source = seed
+        if seed is None:
+            source = catalog_text(work)
+            if source is None:
+                print(f"bench: no zh_CN message catalogs in {CATALOGS}: no real corpus", file=sys.stderr)
+                CORPORA.remove((kind, seed))
+                continue
         print(f"bench: writing the {kind} corpus ({mib} MiB)", file=sys.stderr)
-        subprocess.run([tool, kind, str(mib), str(seed), prefix], check=True)
+        subprocess.run([tool, kind, str(mib), str(source), prefix], check=True)
         # The HZ form is what the project's own encoder makes of the text.
         with open(prefix + ".gb", "rb") as fin, open(prefix + ".hz", "wb") as fout:
             subprocess.run([os.path.join(build, "hzenc-dos")], stdin=fin, stdout=fout, check=True)
@@ -199,6 +227,13 @@ def main():
 
     peers(work, max(3, a.runs // 3), ours_times)
 
+    # Each kernel's block loop against the byte-at-a-time loop, in one
+    # process, on the hardest input shapes and on the corpora.
+    print()
+    sys.stdout.flush()
+    subprocess.run([os.path.join(build, "bench", "hz-kernels"), "--runs", str(max(3, a.runs // 2))] +
+                   [os.path.join(work, kind) for kind, _ in CORPORA], check=True)
+
 
 def peers(work, runs, ours_times):
     """The same conversions by general converters, against the medians of
@@ -214,7 +249,7 @@ def peers(work, runs, ours_times):
     print("| conversion | corpus | ours s | uconv s | python3 codecs s | fastest peer / ours |")
     print("|---|---|---:|---:|---:|---:|")
     for label, prog, form, uargs, pycode in conversions:
-        for kind, _ in CORPORA:
+        for kind in ("mixed", "dense"):
             path = os.path.join(work, f"{kind}.{form}")
             ours = ours_times[prog, kind]
             u = statistics.median(time_devnull([uconv] + uargs, path) for _ in range(runs)) if uconv else None

@@ -2,8 +2,10 @@
 // in ZW, so that every program converts the same characters.
 //
 //   hz-corpus mixed|dense MIB SEED PREFIX
+//   hz-corpus real MIB TEXT PREFIX
 //
-// writes PREFIX.gb, PREFIX.sgb and PREFIX.zw, each of at least MIB MiB.
+// writes PREFIX.gb, PREFIX.sgb, PREFIX.zw and PREFIX.zwa, each of at least
+// MIB MiB.
 // "mixed" is ASCII words and punctuation with runs of 1 to 40 Chinese
 // characters (about a third of the bytes are high bytes), a line feed every
 // 20 to 120 bytes and a tilde now and then; "dense" is about 90% Chinese
@@ -12,9 +14,15 @@
 // take the same text. The random numbers come from a fixed generator, so a
 // seed gives the same bytes everywhere.
 //
+// "real" takes the lines of TEXT, 8-bit GB (say, message catalogs through
+// iconv), over and over; its bytes that are no valid character are left
+// out.
+//
 // The ZW form writes each line's Chinese runs as Chinese lines of GB units
 // and its ASCII as comment lines, except for single ASCII bytes between
-// characters, which go inside the Chinese line as "#" units.
+// characters, which go inside the Chinese line as "#" units. The ZWA form,
+// for hzenc-zw -a, writes every line that holds a character as one Chinese
+// line, its ASCII bytes as "#" units.
 #include "gbcode.h"
 
 #include <cstdint>
@@ -22,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -143,6 +152,63 @@ void writeZW(FILE *f, const Line &line)
     }
 }
 
+// The ZWA form of one line.
+void writeZWA(FILE *f, const Line &line)
+{
+    bool chinese = false;
+    for (int item : line)
+        chinese = chinese || item >= 0x80;
+    if (!chinese) {
+        for (int item : line)
+            fputc(item, f);
+        fputc('\n', f);
+        return;
+    }
+    fputs("zW", f);
+    for (int item : line) {
+        if (item >= 0x80) {
+            fputc(item >> 8, f);
+            fputc(item & 0xFF, f);
+        } else {
+            fputc('#', f);
+            fputc(item, f);
+        }
+    }
+    fputs("#\n", f);
+}
+
+// The lines of an 8-bit GB file, valid characters as GB codes.
+std::vector<Line> readLines(const char *path)
+{
+    FILE *f = fopen(path, "rb");
+    if (f == nullptr) {
+        perror(path);
+        exit(1);
+    }
+    std::vector<Line> lines(1);
+    for (int c; (c = getc(f)) != EOF;) {
+        if (c == '\n') {
+            lines.emplace_back();
+        } else if (c < 0x80) {
+            lines.back() += c;
+        } else if (c >= 0xA1 && c <= 0xFE) {
+            int c2 = getc(f);
+            if (c2 >= 0xA1 && c2 <= 0xFE && !(c == 0xFE && c2 == 0xFD))
+                lines.back() += (c - 0x80) << 8 | (c2 - 0x80);
+            else if (c2 != EOF)
+                ungetc(c2, f);
+        }
+    }
+    fclose(f);
+    if (lines.back().empty())
+        lines.pop_back();
+    if (lines.empty()) {
+        fprintf(stderr, "%s: no text\n", path);
+        exit(1);
+    }
+    return lines;
+}
+
 FILE *create(const std::string &path)
 {
     FILE *f = fopen(path.c_str(), "wb");
@@ -157,17 +223,24 @@ FILE *create(const std::string &path)
 
 int main(int argc, char **argv)
 {
-    if (argc != 5 || (strcmp(argv[1], "mixed") != 0 && strcmp(argv[1], "dense") != 0)) {
-        fprintf(stderr, "usage: %s mixed|dense MIB SEED PREFIX\n", argv[0]);
+    if (argc != 5 || (strcmp(argv[1], "mixed") != 0 && strcmp(argv[1], "dense") != 0 &&
+                      strcmp(argv[1], "real") != 0)) {
+        fprintf(stderr, "usage: %s mixed|dense MIB SEED PREFIX\n       %s real MIB TEXT PREFIX\n", argv[0],
+                argv[0]);
         return 1;
     }
-    bool dense = strcmp(argv[1], "dense") == 0;
+    bool dense = strcmp(argv[1], "dense") == 0, real = strcmp(argv[1], "real") == 0;
     long long size = atoll(argv[2]) << 20;
-    state = strtoull(argv[3], nullptr, 10);
+    std::vector<Line> text;
+    if (real)
+        text = readLines(argv[3]);
+    else
+        state = strtoull(argv[3], nullptr, 10);
     std::string prefix = argv[4];
     FILE *gb = create(prefix + ".gb"), *sgb = create(prefix + ".sgb"), *zw = create(prefix + ".zw");
-    for (long long written = 0; written < size;) {
-        Line line = dense ? denseLine() : mixedLine();
+    FILE *zwa = create(prefix + ".zwa");
+    for (long long written = 0, n = 0; written < size; n++) {
+        Line line = real ? text[(size_t)n % text.size()] : dense ? denseLine() : mixedLine();
         for (int item : line) {
             if (item < 0x80) {
                 fputc(item, gb);
@@ -183,8 +256,9 @@ int main(int argc, char **argv)
         fputc('\n', sgb);
         written++;
         writeZW(zw, line);
+        writeZWA(zwa, line);
     }
-    if (fclose(gb) != 0 || fclose(sgb) != 0 || fclose(zw) != 0) {
+    if (fclose(gb) != 0 || fclose(sgb) != 0 || fclose(zw) != 0 || fclose(zwa) != 0) {
         perror(prefix.c_str());
         return 1;
     }

@@ -1,21 +1,17 @@
-// The decoder that this harness links, hzdec-dos or hzdec-mac (HZ_MAC).
+// The decoder that this harness runs, hzdec-dos or hzdec-mac (HZ_MAC).
 #ifndef FUZZ_DECODER_H
 #define FUZZ_DECODER_H
 
 #include "harness.h"
+#include "hzdecode.h"
 
-namespace hzdec {
-using namespace noPlainFilter;
-#include "hzdecode/hzdecode.h"
-int main(int argc, char **argv);
-}
-
-static void resetDecoder()
+static void readDecoderOptions(int argc, char **argv)
 {
-    hzdec::LF2CR = 0;
+    hzdecode::decoding = HZ_MAC ? &hzdecode::macDecoding : &hzdecode::dosDecoding;
+    hzdecode::readOptions(argc, argv);
 }
 
-static const Program decoder = {HZ_MAC ? "hzdec-mac" : "hzdec-dos", hzdec::main, hzdec::plainFilter,
-                                resetDecoder};
+static const Program decoder = {HZ_MAC ? "hzdec-mac" : "hzdec-dos", readDecoderOptions, hzdecode::filterWith,
+                                hzdecode::plainFilter};
 
 #endif

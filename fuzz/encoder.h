@@ -1,25 +1,18 @@
-// The encoder that this harness links, hzenc-dos or hzenc-mac (HZ_MAC).
+// The encoder that this harness runs, hzenc-dos or hzenc-mac (HZ_MAC).
 #ifndef FUZZ_ENCODER_H
 #define FUZZ_ENCODER_H
 
 #include "harness.h"
+#include "hzencode.h"
 
-namespace hzenc {
-using namespace noPlainFilter;
-#include "hzencode/hzencode.h"
-int main(int argc, char **argv);
-}
-
-static void resetEncoder()
+static void readEncoderOptions(int argc, char **argv)
 {
-    static const int initialMaxlen = hzenc::MAXLEN;
-    hzenc::CR2LF = 0;
-    hzenc::termStyle = 0;
-    hzenc::MAXLEN = initialMaxlen;
+    hzencode::encoding = HZ_MAC ? &hzencode::macEncoding : &hzencode::dosEncoding;
+    hzencode::readOptions(argc, argv);
 }
 
-static const Program encoder = {HZ_MAC ? "hzenc-mac" : "hzenc-dos", hzenc::main, hzenc::plainFilter,
-                                resetEncoder};
+static const Program encoder = {HZ_MAC ? "hzenc-mac" : "hzenc-dos", readEncoderOptions, hzencode::filterWith,
+                                hzencode::plainFilter};
 
 // Valid options for the encoder from a case's flags: 1 "-n", 2 "-t", and
 // with 4 as well "-t" followed by the case's number.

@@ -2,8 +2,12 @@
 #include "harness.h"
 
 #include <csetjmp>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The end of a program run by the harness: back to runEnding, with the
 // status. Outside a run (the fuzzer's own exit) the process really ends.
@@ -45,21 +49,21 @@ static int memoryFile(const char *name)
 
 static int inFd, outFd, errFd;
 
-static size_t readLimit;
+// The streams of the program runs (the plainFilter run of the comparison
+// has the defaults: whole buffers, no read limit).
+struct Setup {
+    size_t readLimit = 0;
+    size_t inSize = STREAM_CAPACITY, outSize = STREAM_CAPACITY;
+    kernels::Kernel kernel = kernels::best();
+};
+static Setup setup;
 
-void setReadSize(size_t n)
+void useCase(const Case &c)
 {
-    readLimit = n;
-}
-
-// The link sends every call of read here (-Wl,--wrap=read): a read of the
-// program's standard input gives at most readLimit bytes.
-extern "C" ssize_t __real_read(int fd, void *buf, size_t n);
-extern "C" ssize_t __wrap_read(int fd, void *buf, size_t n)
-{
-    if (fd == inFd && readLimit > 0 && n > readLimit)
-        n = readLimit;
-    return __real_read(fd, buf, n);
+    setup.readLimit = c.readSize;
+    setup.inSize = c.inSize;
+    setup.outSize = c.outSize;
+    setup.kernel = c.kernel;
 }
 
 static void openFiles()
@@ -88,16 +92,14 @@ static std::string contents(int fd)
     return s;
 }
 
-// The streams as a fresh process has them, on the memory files; the input
-// is read again from its start.
-static void freshStreams()
+// The streams as a fresh process has them, on the memory files, with the
+// buffers of s; the input is read again from its start.
+static void freshStreams(const Setup &s)
 {
-    stdIn = ByteIn{};
-    stdIn.fd = inFd;
-    stdOut = ByteOut{};
-    stdOut.fd = outFd;
-    stdErr = ByteOut{};
-    stdErr.fd = errFd;
+    openIn(&stdIn, inFd, s.inSize);
+    stdIn.readLimit = s.readLimit;
+    openOut(&stdOut, outFd, s.outSize);
+    openOut(&stdErr, errFd, s.outSize);
     if (lseek(inFd, 0, SEEK_SET) != 0)
         abort();
     emptyFile(outFd);
@@ -116,10 +118,13 @@ struct MainCall {
     std::vector<char *> argv;
 };
 
+// What the program's main does: its command line, then its filter.
 static void callMain(void *ctx)
 {
     MainCall *m = static_cast<MainCall *>(ctx);
-    m->p->main((int)m->argv.size() - 1, m->argv.data());
+    m->p->readOptions((int)m->argv.size() - 1, m->argv.data());
+    m->p->filterWith(setup.kernel, &stdIn, &stdOut);
+    endProgram(0);
 }
 
 // main's last steps with the reference loop in place of filter.
@@ -133,8 +138,7 @@ Result runProgram(const Program &p, const std::vector<std::string> &args, const 
 {
     openFiles();
     loadInput(input);
-    freshStreams();
-    p.resetSettings();
+    freshStreams(setup);
 
     std::vector<std::string> argCopy = args;
     MainCall call{&p, {}};
@@ -151,18 +155,15 @@ Result runProgram(const Program &p, const std::vector<std::string> &args, const 
     // empty) only when main went on to its filter.
     r.filterRan = stdIn.atEnd || lseek(inFd, 0, SEEK_CUR) > 0;
 
-    if (p.plainFilter != nullptr && r.filterRan) {
-        freshStreams();   // the settings stay as main left them
-        size_t limit = readLimit;
-        readLimit = 0;
+    if (r.filterRan) {
+        freshStreams(Setup{});   // the settings stay as the command line left them
         int status = runEnding(callPlain, const_cast<Program *>(&p));
-        readLimit = limit;
         std::string out = contents(outFd), err = contents(errFd);
         FUZZ_CHECK(out == r.out && err == r.err && status == r.status,
-                   "%s: filter and plainFilter differ on input %s\n"
+                   "%s: the %s kernel's filter and plainFilter differ on input %s\n"
                    "filter:      status %d, stdout %s, stderr %s\n"
                    "plainFilter: status %d, stdout %s, stderr %s",
-                   p.name, shown(input).c_str(), r.status, shown(r.out).c_str(), shown(r.err).c_str(),
+                   p.name, kernels::name(setup.kernel), shown(input).c_str(), r.status, shown(r.out).c_str(), shown(r.err).c_str(),
                    status, shown(out).c_str(), shown(err).c_str());
     }
     return r;
@@ -171,7 +172,7 @@ Result runProgram(const Program &p, const std::vector<std::string> &args, const 
 Case parseCase(const uint8_t *bytes, size_t size)
 {
     static const size_t readSizes[8] = {0, 1, 2, 3, 7, 16, 61, 200};
-    Case c{false, 0, 0, 0, {}, {}};
+    Case c{false, 0, 0, 0, kernels::best(), 1021, 1021, {}, {}};
     size_t i = 0;
     if (size > 0) {
         unsigned first = bytes[i++];
@@ -187,6 +188,12 @@ Case parseCase(const uint8_t *bytes, size_t size)
         } else {
             c.flags = first;
             c.readSize = readSizes[first >> 3 & 7];
+            if (first >> 6 == 1) {
+                c.kernel = kernels::PORTABLE;
+            } else if (first >> 6 == 2) {
+                c.inSize = 4099;
+                c.outSize = 701;
+            }
             if ((first & 4) && i < size)
                 c.number = bytes[i++];
         }

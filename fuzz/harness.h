@@ -1,30 +1,25 @@
-// Runs the real programs inside the fuzzer's process. Each program's sources
-// are compiled into a namespace of their own (hzenc, hzdec, zw), so that an
-// encoder and a decoder, each with its own main, filter and settings, link
-// into one harness. Standard input, output and error are memory files; the
-// end of the program (exitProcess) jumps back into the harness, so usage
-// errors and fatal range errors are reached like any other path.
+// Runs the programs' logic inside the fuzzer's process: the libraries of
+// all five link into one harness, each program's command line is read by
+// its own readOptions, standard input, output and error are memory files,
+// and the end of the program (exitProcess) jumps back into the harness, so
+// usage errors and fatal range errors are reached like any other path.
 #ifndef FUZZ_HARNESS_H
 #define FUZZ_HARNESS_H
 
-#include "prelude.h"
-
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "bytestream.h"
+#include "kernels/kernels.h"
+
 typedef void Filter(ByteIn *in, ByteOut *out);
 
-// Until a program keeps its byte-at-a-time loop as plainFilter, its
-// namespace finds this null pointer instead, and no comparison is made.
-namespace noPlainFilter {
-constexpr Filter *plainFilter = nullptr;
-}
-
 struct Program {
-    const char *name;                 // argv[0]
-    int (*main)(int argc, char **argv);
-    Filter *plainFilter;              // the reference loop, or nullptr
-    void (*resetSettings)();          // back to the values before main
+    const char *name;                             // argv[0]
+    void (*readOptions)(int argc, char **argv);   // what main does before its filter
+    void (*filterWith)(kernels::Kernel k, ByteIn *in, ByteOut *out);
+    Filter *plainFilter;                          // the reference loop
 };
 
 struct Result {
@@ -34,33 +29,40 @@ struct Result {
     bool filterRan;   // main got past its options and read the input
 };
 
-// Runs p's main with argv[0] = p.name and args after it, input on standard
-// input. When the program has a plainFilter and main got to its filter, runs
-// plainFilter on the same input with the settings main chose and stops the
-// fuzzer unless stdout, stderr and status are the same.
+// Runs p as its main would, with argv[0] = p.name and args after it, input
+// on standard input, and the block loop of the case's kernel. When it got
+// to its filter, runs plainFilter on the same input with the settings the
+// command line chose and stops the fuzzer unless stdout, stderr and status
+// are the same.
 Result runProgram(const Program &p, const std::vector<std::string> &args, const std::string &input);
 
 // What the fuzzer's input asks for: its first byte chooses the command line.
 // A first byte 0xC0..0xFF is followed by (byte & 3) raw arguments, each
 // ended by a NUL byte, for the option parser; any other first byte is a set
 // of flags that the harness turns into valid options (bits 0..2; when bit 2
-// is set the byte after it is a number for them) and the size of the reads
-// (bits 3..5, see readSize).
+// is set the byte after it is a number for them), the size of the reads
+// (bits 3..5, see readSize), and in bits 6..7 the kernel and the stream
+// buffers: 0 the best kernel with buffers of 1021 bytes, 1 the portable
+// kernel with those, 2 the best kernel with an input buffer of 4099 bytes
+// and output buffers of 701.
 struct Case {
     bool raw;
     unsigned flags;
     unsigned number;
     size_t readSize;                 // 0: as much as the buffer takes
+    kernels::Kernel kernel;          // the block loop to compare with plainFilter
+    size_t inSize, outSize;          // the stream buffers
     std::vector<std::string> args;   // the raw arguments
     std::string data;                // the program's input
 };
 Case parseCase(const uint8_t *bytes, size_t size);
 
-// From now on each read of a program's standard input gives at most n bytes
-// (0: no limit), as a slow pipe would. The plainFilter run of the
-// comparison reads without a limit, so that it also shows that the output
-// does not depend on where the reads end.
-void setReadSize(size_t n);
+// From now on programs run with c's kernel and stream buffers, and each read
+// of their standard input gives at most c.readSize bytes (0: no limit), as
+// a slow pipe would. The plainFilter run of the comparison reads without a
+// limit and with whole buffers, so that it also shows that the output does
+// not depend on where the reads end.
+void useCase(const Case &c);
 
 // The text an encoder keeps of its input and the warnings it writes for the
 // bytes it drops, by the rules for valid characters: hzenc-dos takes lead

@@ -1,8 +1,8 @@
-// Fuzz harness of hzcheck, its library linked as it is and its main run
-// in-process on standard input. Properties, for any input and options:
+// Fuzz harness of hzcheck, its library run in-process on standard input as
+// its main runs it. Properties, for any input and options:
 // - a bad command line gives the usage line and status 2, --help and
 //   --version status 0; otherwise the status is 1 exactly when an error was
-//   reported, and check writes what plainCheck writes;
+//   reported, and the block loop writes what plainCheck writes;
 // - every report names the bytes at its line and column;
 // - the repaired input checks again without an error (the warnings for the
 //   codes kept may stand), repairing it again changes nothing, and
@@ -11,58 +11,45 @@
 //   error and comes back from the repair byte for byte.
 #include "decoder.h"
 #include "encoder.h"
-#include "hzcheck/hzcheck.h"
+#include "hzcheck.h"
 
 #include <climits>
 
-namespace hzc {
-int main(int argc, char **argv);
-}
-
-static void resetChecker()
-{
-    REPAIR = 0;
-    MAXLINES = 50;
-}
-
-static const Program checker = {"hzcheck", hzc::main, nullptr, resetChecker};
-
-// check and plainCheck on standard input with the settings as they stand,
-// ending as main does.
-[[noreturn]] static void endWith(const Counts &n)
+// hzcheck's main, on standard input alone: its command line, then the
+// check, ending with the status the check gives.
+[[noreturn]] static void endWith(const hzcheck::Counts &n)
 {
     endProgram(n.errors > 0 ? 1 : 0);
 }
 
-static int fastMain(int, char **)
+static void readCheckerOptions(int argc, char **argv)
 {
-    endWith(check("-", &stdIn, &stdOut));
+    hzcheck::REPAIR = 0;
+    hzcheck::MAXLINES = 50;
+    hzcheck::readOptions(argc, argv);
 }
 
-static int plainMain(int, char **)
+static void checkWithKernel(kernels::Kernel k, ByteIn *in, ByteOut *out)
 {
-    endWith(plainCheck("-", &stdIn, &stdOut));
+    endWith(hzcheck::checkWith(k, "-", in, out));
 }
 
-static void keepSettings()
+static void plainCheck(ByteIn *in, ByteOut *out)
 {
+    endWith(hzcheck::plainCheck("-", in, out));
 }
 
-static const Program fast = {"check", fastMain, nullptr, keepSettings};
-static const Program plain = {"plainCheck", plainMain, nullptr, keepSettings};
+static const Program checker = {"hzcheck", readCheckerOptions, checkWithKernel, plainCheck};
 
-// check and plainCheck agree; returns what they gave.
-static Result checked(const std::string &input)
+// The same with every report listed and the repair written, whatever the
+// command line.
+static void repairAll(int, char **)
 {
-    Result f = runProgram(fast, {}, input);
-    Result p = runProgram(plain, {}, input);
-    FUZZ_CHECK(f.out == p.out && f.err == p.err && f.status == p.status,
-               "check and plainCheck differ on %s\ncheck:      status %d, out %s, err %s\n"
-               "plainCheck: status %d, out %s, err %s",
-               shown(input).c_str(), f.status, shown(f.out).c_str(), shown(f.err).c_str(), p.status,
-               shown(p.out).c_str(), shown(p.err).c_str());
-    return f;
+    hzcheck::REPAIR = 1;
+    hzcheck::MAXLINES = ULLONG_MAX;
 }
+
+static const Program repairer = {"hzcheck", repairAll, checkWithKernel, plainCheck};
 
 static bool startsWith(const std::string &s, size_t at, const std::string &prefix)
 {
@@ -158,7 +145,7 @@ static Reports checkReports(const std::string &in, const std::string &err)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
     Case c = parseCase(bytes, size);
-    setReadSize(c.readSize);
+    useCase(c);
     // Options only: a file name could name anything on the machine.
     std::vector<std::string> args;
     if (c.raw) {
@@ -173,28 +160,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             args.push_back("-m" + std::to_string(c.flags & 4 ? c.number : 1));
     }
 
+    // runProgram compares the block loop with plainCheck.
     Result r = runProgram(checker, args, c.data);
     if (!r.filterRan) {
-        bool usage = r.status == 2 && r.out.empty() && r.err.find("usage: hzcheck [-r] [-m N] [FILE...]\n") != std::string::npos;
+        bool usage = r.status == 2 && r.out.empty() &&
+                     r.err.find("usage: hzcheck [-r] [-m N] [FILE...]\n") != std::string::npos;
         bool info = r.status == 0 && !r.out.empty() && r.err.empty();
         FUZZ_CHECK(usage || info, "options without a check: status %d, out %s, err %s", r.status,
                    shown(r.out).c_str(), shown(r.err).c_str());
         return 0;
     }
     FUZZ_CHECK(r.status == 0 || r.status == 1, "status %d, err %s", r.status, shown(r.err).c_str());
-    // The same run through check and plainCheck, with main's settings.
-    Result same = checked(c.data);
-    FUZZ_CHECK(same.out == r.out && same.err == r.err && same.status == r.status, "main and check differ on %s",
-               shown(c.data).c_str());
 
     // Every report listed, and the repair.
-    REPAIR = 1;
-    MAXLINES = ULLONG_MAX;
-    Result all = checked(c.data);
+    Result all = runProgram(repairer, {}, c.data);
     Reports n = checkReports(c.data, all.err);
     FUZZ_CHECK((n.errors > 0) == (all.status == 1), "status %d with %llu errors", all.status, n.errors);
+    FUZZ_CHECK(r.status == all.status, "status %d, with every report listed %d", r.status, all.status);
 
-    Result again = checked(all.out);
+    Result again = runProgram(repairer, {}, all.out);
     Reports m = checkReports(all.out, again.err);
     FUZZ_CHECK(again.status == 0 && m.onlyUnassigned && again.out == all.out,
                "the repair of %s, %s, checked again: status %d, err %s, out %s", shown(c.data).c_str(),
@@ -207,9 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     Kept valid = keptByEncoder(c.data, false, false);
     Result e = runProgram(encoder, encoderOptions(c), valid.text);
     FUZZ_CHECK(e.status == 0 && e.err.empty(), "encoding %s: status %d", shown(valid.text).c_str(), e.status);
-    REPAIR = 1;
-    MAXLINES = ULLONG_MAX;
-    Result v = checked(e.out);
+    Result v = runProgram(repairer, {}, e.out);
     Reports w = checkReports(e.out, v.err);
     FUZZ_CHECK(v.status == 0 && w.onlyUnassigned && v.out == e.out, "valid HZ %s: status %d, err %s, out %s",
                shown(e.out).c_str(), v.status, shown(v.err).c_str(), shown(v.out).c_str());

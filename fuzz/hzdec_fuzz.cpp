@@ -6,13 +6,15 @@
 //   encoder takes), encoded by the encoder with
 //   the options the case chooses, decodes back to that text, its line feeds
 //   as carriage returns under -n, with nothing on standard error.
+#include <algorithm>
+
 #include "decoder.h"
 #include "encoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
     Case c = parseCase(bytes, size);
-    setReadSize(c.readSize);
+    useCase(c);
     std::vector<std::string> args = c.raw ? c.args : std::vector<std::string>();
     if (!c.raw && (c.flags & 1))
         args.push_back("-n");
@@ -31,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     FUZZ_CHECK(e.status == 0 && e.err.empty(), "encoding valid text %s: status %d, err %s",
                shown(valid.text).c_str(), e.status, shown(e.err).c_str());
     std::string expected = valid.text;
-    if (hzdec::LF2CR)
+    if (hzdecode::LF2CR)
         std::replace(expected.begin(), expected.end(), '\n', '\r');
     Result d = runProgram(decoder, args, e.out);
     FUZZ_CHECK(d.status == 0 && d.err.empty() && d.out == expected,

@@ -53,7 +53,7 @@ static void checkLineLengths(const std::string &hz, int maxlen)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
     Case c = parseCase(bytes, size);
-    setReadSize(c.readSize);
+    useCase(c);
     std::vector<std::string> args = c.raw ? c.args : encoderOptions(c);
     Result r = runProgram(encoder, args, c.data);
 
@@ -63,13 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
                    r.status, shown(r.out).c_str(), shown(r.err).c_str());
         return 0;
     }
-    Kept kept = keptByEncoder(c.data, HZ_MAC, hzenc::CR2LF);
+    Kept kept = keptByEncoder(c.data, HZ_MAC, hzencode::CR2LF);
     FUZZ_CHECK(r.status == 0, "status %d", r.status);
     FUZZ_CHECK(r.err == kept.warnings, "warnings %s, expected %s", shown(r.err).c_str(),
                shown(kept.warnings).c_str());
     checkGBBytes(r.out);
-    if (hzenc::termStyle)
-        checkLineLengths(r.out, hzenc::MAXLEN);
+    if (hzencode::termStyle)
+        checkLineLengths(r.out, hzencode::MAXLEN);
 
     Result d = runProgram(decoder, {}, r.out);
     FUZZ_CHECK(d.status == 0 && d.err.empty() && d.out == kept.text,

@@ -5,20 +5,10 @@
 // - when the status is 0 and no unit of a Chinese line starts with a tilde,
 //   hzdec-dos reads the output without a fatal error.
 #include "decoder.h"
+#include "zwconvert.h"
 
-namespace zw {
-using namespace noPlainFilter;
-#include "zwconvert/zwconvert.h"
-int main(int argc, char **argv);
-}
-
-static void resetZW()
-{
-    zw::showComment = 0;
-    zw::mapASCII = 0;
-}
-
-static const Program converter = {"hzenc-zw", zw::main, zw::plainFilter, resetZW};
+static const Program converter = {"hzenc-zw", zwconvert::readOptions, zwconvert::filterWith,
+                                  zwconvert::plainFilter};
 
 // Whether a unit of a Chinese line starts with a tilde: such a unit goes out
 // as it stands, and "~}" among the units ends GB mode for an HZ reader. The
@@ -60,7 +50,7 @@ static bool hasTildeUnit(const std::string &zwText)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
     Case c = parseCase(bytes, size);
-    setReadSize(c.readSize);
+    useCase(c);
     std::vector<std::string> args = c.raw ? c.args : std::vector<std::string>();
     if (!c.raw && (c.flags & 1))
         args.push_back("-c");

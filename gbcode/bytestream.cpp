@@ -10,9 +10,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-ByteIn stdIn = {0, 0, 0, false, 0, {}};
-ByteOut stdOut = {1, 0, false, false, {}};
-ByteOut stdErr = {2, 0, false, false, {}};
+ByteIn stdIn = {0, STREAM_CAPACITY, 0, 0, 0, false, 0, {}};
+ByteOut stdOut = {1, STREAM_CAPACITY, 0, false, false, {}};
+ByteOut stdErr = {2, STREAM_CAPACITY, 0, false, false, {}};
+
+void openIn(ByteIn *in, int fd, size_t size)
+{
+    in->fd = fd;
+    in->size = size;
+    in->readLimit = 0;
+    in->pos = in->len = 0;
+    in->atEnd = false;
+    in->error = 0;
+}
+
+void openOut(ByteOut *out, int fd, size_t size)
+{
+    out->fd = fd;
+    out->size = size;
+    out->len = 0;
+    out->wrote = out->lost = false;
+}
 
 // Waits until fd is ready for events; a descriptor in non-blocking mode
 // gives EAGAIN where a blocking one would wait.
@@ -113,7 +131,8 @@ int refill(ByteIn *in)
     flushOut(&stdOut);
     flushOut(&stdErr);
     for (;;) {
-        ssize_t k = read(in->fd, in->buf, sizeof in->buf);
+        size_t n = in->readLimit > 0 && in->readLimit < in->size ? in->readLimit : in->size;
+        ssize_t k = read(in->fd, in->buf, n);
         if (k > 0) {
             in->len = (size_t)k;
             in->pos = 1;
@@ -135,7 +154,7 @@ int refill(ByteIn *in)
     }
 }
 
-bool openIn(ByteIn *in, const char *path)
+bool openFile(ByteIn *in, const char *path)
 {
     int fd;
     do
@@ -156,7 +175,7 @@ bool openIn(ByteIn *in, const char *path)
     return true;
 }
 
-void closeIn(ByteIn *in, int fd)
+void closeFile(ByteIn *in, int fd)
 {
     close(in->fd);
     in->fd = fd;
@@ -168,9 +187,9 @@ void closeIn(ByteIn *in, int fd)
 void putBytes(ByteOut *out, const void *p, size_t n)
 {
     const unsigned char *b = static_cast<const unsigned char *>(p);
-    if (n > sizeof out->buf - out->len) {
+    if (n > out->size - out->len) {
         flushOut(out);
-        if (n >= sizeof out->buf) {  // a large block goes straight out
+        if (n >= out->size) {  // a large block goes straight out
             writeOut(out, b, n);
             return;
         }

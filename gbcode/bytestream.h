@@ -21,26 +21,35 @@
 
 #include <cstddef>
 
-#ifndef STREAM_BUFSIZE
-#define STREAM_BUFSIZE (128 * 1024)
-#endif
+// The room of every stream buffer. A stream uses size bytes of it, which
+// tests and fuzz harnesses set smaller to put buffer edges everywhere.
+const size_t STREAM_CAPACITY = 128 * 1024;
 
 struct ByteIn {
     int fd;
-    size_t pos;   // next byte to hand out
-    size_t len;   // bytes held in buf
-    bool atEnd;   // a read gave end of input, or failed
-    int error;    // the errno of a failed read, 0 if none failed
-    unsigned char buf[STREAM_BUFSIZE];
+    size_t size;       // bytes of buf a read may fill: 1..STREAM_CAPACITY
+    size_t readLimit;  // the most one read asks for, 0 for size (as a slow pipe gives less)
+    size_t pos;        // next byte to hand out
+    size_t len;        // bytes held in buf
+    bool atEnd;        // a read gave end of input, or failed
+    int error;         // the errno of a failed read, 0 if none failed
+    unsigned char buf[STREAM_CAPACITY];
 };
 
 struct ByteOut {
     int fd;
-    size_t len;   // bytes waiting in buf
-    bool wrote;   // anything ever reached the descriptor
-    bool lost;    // a write failed; what is written from then on is dropped
-    unsigned char buf[STREAM_BUFSIZE];
+    size_t size;   // bytes of buf used before it is written out: 1..STREAM_CAPACITY
+    size_t len;    // bytes waiting in buf
+    bool wrote;    // anything ever reached the descriptor
+    bool lost;     // a write failed; what is written from then on is dropped
+    unsigned char buf[STREAM_CAPACITY];
 };
+
+// Makes fd the descriptor of in, with nothing read from it yet and buffers
+// of size bytes; likewise for out. The standard streams start so, over
+// descriptors 0, 1 and 2 with the whole capacity.
+void openIn(ByteIn *in, int fd, size_t size = STREAM_CAPACITY);
+void openOut(ByteOut *out, int fd, size_t size = STREAM_CAPACITY);
 
 extern ByteIn stdIn;
 extern ByteOut stdOut;
@@ -74,12 +83,12 @@ inline int takeReadError(ByteIn *in)
 // Makes in read the file named path, from its start, in place of what it
 // read before (which is not closed). False, with errno set and in left as it
 // was, when the file cannot be opened for reading or is a directory.
-bool openIn(ByteIn *in, const char *path);
+bool openFile(ByteIn *in, const char *path);
 
-// Closes the file that openIn opened and makes in read the descriptor fd
-// (such as standard input's, from before openIn) afresh: nothing buffered,
+// Closes the file that openFile opened and makes in read the descriptor fd
+// (such as standard input's, from before openFile) afresh: nothing buffered,
 // not at its end, no failed read.
-void closeIn(ByteIn *in, int fd);
+void closeFile(ByteIn *in, int fd);
 
 // Gives back c, the value the last getByte returned, so that the next read
 // gives it again. Giving back -1 does nothing: the next read is -1 again.
@@ -95,7 +104,7 @@ void flushOut(ByteOut *out);
 // Writes the low eight bits of c.
 inline void putByte(ByteOut *out, int c)
 {
-    if (out->len == sizeof out->buf)
+    if (out->len == out->size)
         flushOut(out);
     out->buf[out->len++] = (unsigned char)c;
 }
@@ -126,7 +135,7 @@ inline unsigned char *outNext(ByteOut *out)
 // the descriptor at the very points where the byte-at-a-time loop sends it.
 inline size_t outRoom(const ByteOut *out)
 {
-    return sizeof out->buf - out->len;
+    return out->size - out->len;
 }
 
 // Accounts for a run read and written in bulk: taken bytes read from the

@@ -2,17 +2,23 @@
 // gen-assigned.sh writes with iconv's GB2312 converter.
 #include "hzcheck.h"
 
+namespace hzcheck {
+
 const unsigned char assignedCodes[94][12] = {
 #include "assigned.inc"
 };
 
-static bool rowFull(int row)
+namespace {
+
+bool rowFull(int row)
 {
     for (int cell = 0x21; cell <= 0x7E; cell++)
         if (!gbAssigned(row, cell))
             return false;
     return true;
 }
+
+}  // namespace
 
 void fullRows(int first[FULL_ROW_RUNS], int last[FULL_ROW_RUNS])
 {
@@ -50,3 +56,5 @@ void fullRows(int first[FULL_ROW_RUNS], int last[FULL_ROW_RUNS])
         }
     }
 }
+
+}  // namespace hzcheck

@@ -16,15 +16,18 @@
 // check gives the same reports and bytes faster: valid HZ, which needs no
 // report and goes out unchanged, is taken 64 bytes at a time on bit masks,
 // and every other byte goes to checkByte.
-#include "bytescan.h"
 #include "gbcode.h"
 #include "hzcheck.h"
 #include "hzsyntax.h"
+
+namespace hzcheck {
 
 int REPAIR = 0;
 unsigned long long MAXLINES = 50;
 
 namespace {
+
+using kernels::BLOCK;
 
 struct Checker {
     const char *name;
@@ -334,30 +337,32 @@ unsigned bitCount(uint64_t v)
     return (unsigned)(v * 0x0101010101010101u >> 56);
 }
 
-// checkBlock over the BLOCK bytes at p, the first at offset base: returns
-// how many of them need no report and no repair (BLOCK, or fewer where a
-// byte needs checkByte; BLOCK - 1 where an escape or unit reaches past the
-// block), with the mode, the line and the opening of GB mode after them.
+// The block loop of kernel K over the BLOCK bytes at p, the first at
+// offset base: returns how many of them need no report and no repair
+// (BLOCK, or fewer where a byte needs checkByte; BLOCK - 1 where an escape
+// or unit reaches past the block), with the mode, the line and the opening
+// of GB mode after them.
+template <class K>
 size_t checkBlock(Checker *k, const unsigned char *p, unsigned long long base)
 {
-    const uint64_t tilde = byteBits(p, '~');
-    const uint64_t feeds = byteBits(p, '\n');
+    const uint64_t tilde = K::equal(p, '~');
+    const uint64_t feeds = K::equal(p, '\n');
     // Outside GB mode: every byte but a tilde or a byte 0x80..0xFF.
-    const uint64_t text = ~highBits(p) & ~tilde;
+    const uint64_t text = ~K::high(p) & ~tilde;
     // Bit i: a unit of two GB bytes starts at byte i, and its row has a
     // character in every cell. Units in the rows that are not full are
     // looked up one at a time.
-    const uint64_t cells = rangeBits(p, 0x21, 0x7E);
+    const uint64_t cells = K::inRange(p, 0x21, 0x7E);
     uint64_t rows = 0;
     for (int i = 0; i < FULL_ROW_RUNS; i++)
-        rows |= rangeBits(p, (unsigned char)fastFirst[i], (unsigned char)fastLast[i]);
+        rows |= K::inRange(p, (unsigned char)fastFirst[i], (unsigned char)fastLast[i]);
     const uint64_t units = rows & cells & (cells >> 1);
 
     size_t pos = 0;
     bool gbMode = k->gbMode;
     while (pos < BLOCK - 1) {
         if (!gbMode) {
-            pos += runLength(text >> pos);
+            pos += kernels::runLength(text >> pos);
             if (pos >= BLOCK - 1 || !(tilde >> pos & 1))
                 break;
             int c2 = p[pos + 1];
@@ -370,7 +375,7 @@ size_t checkBlock(Checker *k, const unsigned char *p, unsigned long long base)
             pos += 2;
             continue;
         }
-        size_t n = pairRun(units >> pos);
+        size_t n = kernels::pairRun(units >> pos);
         pos += n < BLOCK - pos ? n : BLOCK - pos;
         if (pos >= BLOCK - 1)
             break;
@@ -382,7 +387,7 @@ size_t checkBlock(Checker *k, const unsigned char *p, unsigned long long base)
         pos += 2;
     }
     // Line feeds pass only outside GB mode, as text or in a soft break.
-    uint64_t taken = feeds & lowBits(pos);
+    uint64_t taken = feeds & kernels::lowBits(pos);
     if (taken != 0) {
         k->line += bitCount(taken);
         k->lineStart = base + 64 - (unsigned)__builtin_clzll(taken);
@@ -393,13 +398,14 @@ size_t checkBlock(Checker *k, const unsigned char *p, unsigned long long base)
 
 // Takes what needs no report and no repair, block by block, as far as the
 // input buffer goes, and writes it out unchanged under REPAIR.
+template <class K>
 void checkRun(Checker *k)
 {
     ByteIn *in = k->in;
     const unsigned char *const start = inNext(in);
     size_t left = inLeft(in), taken = 0;
     while (left - taken >= BLOCK) {
-        size_t n = checkBlock(k, start + taken, k->offset + taken);
+        size_t n = checkBlock<K>(k, start + taken, k->offset + taken);
         taken += n;
         if (n < BLOCK - 1)
             break;
@@ -412,6 +418,21 @@ void checkRun(Checker *k)
     k->offset += taken;
 }
 
+template <class K>
+Counts checkLoop(const char *name, ByteIn *in, ByteOut *out)
+{
+    fullRows(fastFirst, fastLast);
+    Checker k = startCheck(name, in, out);
+    for (;;) {
+        checkRun<K>(&k);
+        int c = next(&k);
+        if (c < 0)
+            break;
+        checkByte(&k, c);
+    }
+    return endCheck(&k);
+}
+
 }  // namespace
 
 Counts plainCheck(const char *name, ByteIn *in, ByteOut *out)
@@ -422,16 +443,27 @@ Counts plainCheck(const char *name, ByteIn *in, ByteOut *out)
     return endCheck(&k);
 }
 
+Counts checkWith(kernels::Kernel kernel, const char *name, ByteIn *in, ByteOut *out)
+{
+    switch (kernel) {
+#ifdef HZ_KERNEL_SSE2
+    case kernels::SSE2:
+        return checkLoop<kernels::Sse2>(name, in, out);
+#endif
+#ifdef HZ_KERNEL_NEON
+    case kernels::NEON:
+        return checkLoop<kernels::Neon>(name, in, out);
+#endif
+    default:
+        return checkLoop<kernels::Portable>(name, in, out);
+    }
+}
+
 Counts check(const char *name, ByteIn *in, ByteOut *out)
 {
-    fullRows(fastFirst, fastLast);
-    Checker k = startCheck(name, in, out);
-    for (;;) {
-        checkRun(&k);
-        int c = next(&k);
-        if (c < 0)
-            break;
-        checkByte(&k, c);
-    }
-    return endCheck(&k);
+    if (kernels::blockLoopsPay())
+        return checkWith(kernels::best(), name, in, out);
+    return plainCheck(name, in, out);
 }
+
+}  // namespace hzcheck

@@ -6,8 +6,11 @@
 #define HZCHECK_HZCHECK_H
 
 #include "bytestream.h"
+#include "kernels/kernels.h"
 
-// Settings, written by main before the files are checked.
+namespace hzcheck {
+
+// Settings, written by readOptions before the files are checked.
 extern int REPAIR;                   // -r: the repaired input goes to standard output
 extern unsigned long long MAXLINES;  // -m: report lines listed per file, the rest only counted
 
@@ -21,12 +24,24 @@ struct Counts {
 // Checks the HZ read from in to its end. Each problem goes to standard error
 // as "name:LINE:COLUMN: error: ..." or "...: warning: ...", and a summary line
 // with the counts follows when anything was found. Under REPAIR the input
-// goes to out, repaired.
+// goes to out, repaired. check runs the block loop of the best kernel of
+// this processor, checkWith that of kernel k (one this build holds), and
+// plainCheck one byte at a time: the reference that the block loops must
+// match in every byte written and every report.
 Counts check(const char *name, ByteIn *in, ByteOut *out);
-
-// The same check, one byte at a time: the reference that the fast path of
-// check must match in every byte written and every report.
+Counts checkWith(kernels::Kernel k, const char *name, ByteIn *in, ByteOut *out);
 Counts plainCheck(const char *name, ByteIn *in, ByteOut *out);
+
+// Reads the command line into the settings and gathers the file names at
+// argv[1..n], returning n. A usage error ends the program with status 2,
+// after its message and the usage line; --help and --version end it with
+// status 0.
+int readOptions(int argc, char **argv);
+
+// Checks the files argv[1..files] in turn ("-", or no file at all:
+// standard input) and returns the status: 2 if one could not be read, else
+// 1 if an error was found, else 0.
+int checkFiles(int files, char **argv);
 
 // The GB codes that have a character: bit k % 8 of byte k / 8 of entry
 // row - 0x21 is the code (row, 0x21 + k). Made by gen-assigned.sh.
@@ -46,5 +61,7 @@ inline bool gbAssigned(int row, int cell)
 // all are the row 0x00, which no GB code has.
 const int FULL_ROW_RUNS = 4;
 void fullRows(int first[FULL_ROW_RUNS], int last[FULL_ROW_RUNS]);
+
+}  // namespace hzcheck
 
 #endif

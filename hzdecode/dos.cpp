@@ -1,8 +1,10 @@
-// The output mapping of hzdec-dos: 8-bit GB.
+// The output encoding of hzdec-dos: 8-bit GB, each byte of the GB code with
+// its high bit set.
 #include "gbcode.h"
 #include "hzdecode.h"
 
-void gb2local(int row, int cell, int *b1, int *b2)
-{
-    gb2dos(row, cell, b1, b2);
-}
+namespace hzdecode {
+
+const Decoding dosDecoding = {gb2dos, HIGH_BIT};
+
+}  // namespace hzdecode

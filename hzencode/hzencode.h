@@ -1,69 +1,64 @@
 // The two HZ encoders, hzenc-dos (8-bit GB input) and hzenc-mac (SGB
-// input): one command line and one encoding loop; only the input step, which
-// decides what a byte 0x80..0xFF is, differs between them.
+// input): one command line and one encoding loop; the input encoding, a
+// value that each program's main names, decides what a byte 0x80..0xFF is.
 #ifndef HZENCODE_HZENCODE_H
 #define HZENCODE_HZENCODE_H
 
 #include "bytestream.h"
+#include "kernels/kernels.h"
 
-// Settings, written by main before filter runs.
-extern int CR2LF;           // -n: an input carriage return is written as a line feed
-extern int termStyle;       // -t: line-length control on
-extern int MAXLEN;          // the longest output line under -t, line feed not counted
-extern const int MINLEN;    // the smallest MAXLEN that -t accepts
-extern const char *progname;
+namespace hzencode {
 
-[[noreturn]] void warning();
-void filter(ByteIn *in, ByteOut *out);
-
-// The same conversion as filter, one byte at a time: the reference that the
-// fast paths of filter must match byte for byte.
-void plainFilter(ByteIn *in, ByteOut *out);
-
-// The input step of each encoder. c is a byte 0x80..0xFF just read. When c
-// and the byte after it form a valid character, readChar stores its GB code
-// and returns 1. Otherwise it reports what it drops on standard error, puts
-// back any byte it does not drop, and returns 0. When the input ends
-// because a read failed, a lead whose trail was never read is not judged:
-// the failure is reported instead.
-int readChar(int c, ByteIn *in, int *row, int *cell);
-
-// The bytes of a valid character of the input encoding: a lead byte in
-// lead, a trail byte in trail or trail2. Each program's input step defines
-// them (dos.cpp, mac.cpp); readChar and the fast path both test them.
 struct ByteRange {
     int lo, hi;
 };
-struct CharBytes {
-    ByteRange lead, trail, trail2;
+
+inline bool inRange(int b, ByteRange r)
+{
+    return b >= r.lo && b <= r.hi;
+}
+
+// How a block loop maps a run of valid characters to their GB codes.
+enum Layout {
+    HIGH_BIT,  // each byte less its high bit (8-bit GB)
+    SGB,       // the SGB arithmetic of the kernels
 };
-extern const CharBytes charBytes;
 
-inline bool isLead(int b)
-{
-    return b >= charBytes.lead.lo && b <= charBytes.lead.hi;
-}
+// An 8-bit input encoding of GB 2312. A valid character is a lead byte and
+// a trail byte in trail or trail2. A byte of userDefined begins a two-byte
+// code without a GB code, dropped as a pair; any other byte 0x80..0xFF is
+// dropped alone. Each is reported on standard error.
+struct Encoding {
+    ByteRange lead, trail, trail2, userDefined;
+    void (*toGb)(int lead, int trail, int *row, int *cell);
+    void (*fromGb)(int row, int cell, int *lead, int *trail);
+    Layout layout;
+};
 
-inline bool isTrail(int b)
-{
-    return (b >= charBytes.trail.lo && b <= charBytes.trail.hi) ||
-           (b >= charBytes.trail2.lo && b <= charBytes.trail2.hi);
-}
+extern const Encoding dosEncoding;  // dos.cpp: 8-bit GB
+extern const Encoding macEncoding;  // mac.cpp: SGB
 
-// The program's mapping of a valid character to its GB code: dos2gb or
-// mac2gb.
-void mapChar(int lead, int trail, int *row, int *cell);
+// Settings, written by main (readOptions) before filter runs.
+extern const Encoding *encoding;  // the program's input encoding
+extern int CR2LF;                 // -n: an input carriage return is written as a line feed
+extern int termStyle;             // -t: line-length control on
+extern int MAXLEN;                // the longest output line under -t, line feed not counted
+extern const int MINLEN;          // the smallest MAXLEN that -t accepts
+extern const char *progname;
 
-// Whether a GB code would read back as the end of GB mode: 0x7E 0x7D is
-// written as "~}", which every HZ reader takes as the escape. Row 0x7E holds
-// no character, so the pair that maps there is dropped, not written.
-inline bool readsAsClose(int row, int cell)
-{
-    return row == 0x7E && cell == 0x7D;
-}
+// Reads the command line into the settings and sets the rest to their
+// initial values; a bad one ends the program through warning.
+void readOptions(int argc, char **argv);
+[[noreturn]] void warning();
 
-// Maps the valid pair lead, trail to its GB code and returns 1, or reports
-// both bytes as dropped and returns 0 when that code would read as "~}".
-int takeChar(int lead, int trail, int *row, int *cell);
+// Converts in to out with the block loop of the best kernel of this
+// processor; filterWith runs the block loop of kernel k (one this build
+// holds), and plainFilter one byte at a time: the reference that the block
+// loops must match byte for byte.
+void filter(ByteIn *in, ByteOut *out);
+void filterWith(kernels::Kernel k, ByteIn *in, ByteOut *out);
+void plainFilter(ByteIn *in, ByteOut *out);
+
+}  // namespace hzencode
 
 #endif

@@ -21,7 +21,7 @@ std::string message(const char *fmt, Args... args)
 {
     static ByteOut out;
     int fd = memfd_create("message", 0);
-    out = ByteOut{fd, 0, false, false, {}};
+    openOut(&out, fd);
     putMessage(&out, fmt, args...);
     flushOut(&out);
     std::string s(4096, '\0');
@@ -61,14 +61,14 @@ TEST(OpenIn, ReadsANamedFileAndGoesBackToTheDescriptorBefore)
     int before = memfd_create("before", 0);
     ASSERT_EQ(write(before, "xy", 2), 2);
     ASSERT_EQ(lseek(before, 0, SEEK_SET), 0);
-    in = ByteIn{before, 0, 0, false, 0, {}};
+    openIn(&in, before);
     EXPECT_EQ(getByte(&in), 'x');
 
-    ASSERT_TRUE(openIn(&in, path));
+    ASSERT_TRUE(openFile(&in, path));
     EXPECT_EQ(readAll(&in), "abc");
     EXPECT_EQ(getByte(&in), -1);
     // Back to the descriptor, afresh: nothing of what was buffered before.
-    closeIn(&in, before);
+    closeFile(&in, before);
     EXPECT_EQ(in.fd, before);
     ASSERT_EQ(lseek(before, 0, SEEK_SET), 0);
     EXPECT_EQ(readAll(&in), "xy");
@@ -76,9 +76,9 @@ TEST(OpenIn, ReadsANamedFileAndGoesBackToTheDescriptorBefore)
 
     // A file that cannot be opened, and a folder: the stream stays as it was.
     errno = 0;
-    EXPECT_FALSE(openIn(&in, "/nonexistent/file"));
+    EXPECT_FALSE(openFile(&in, "/nonexistent/file"));
     EXPECT_EQ(errno, ENOENT);
-    EXPECT_FALSE(openIn(&in, "/tmp"));
+    EXPECT_FALSE(openFile(&in, "/tmp"));
     EXPECT_EQ(errno, EISDIR);
     EXPECT_EQ(in.fd, before);
     EXPECT_TRUE(in.atEnd);

@@ -197,7 +197,7 @@ TEST(DecoderStreams, UnitsAndEscapesSplitAcrossTwoReadsOfInput)
     std::vector<Case> cases;
     for (const Case &s : sequences) {
         for (size_t k = 0; k <= s.in.size(); k++) {
-            std::string text(STREAM_BUFSIZE - k, 'a');
+            std::string text(STREAM_CAPACITY - k, 'a');
             cases.push_back({text + s.in, text + s.dos, text + s.mac, s.err, s.status});
         }
     }

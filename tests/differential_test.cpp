@@ -1,44 +1,75 @@
-// The fast paths of the five filters against their byte-at-a-time loop. The
-// production programs run beside test-only builds of the same programs:
-// plain/ runs only plainFilter; buf7/, buf61/ and buf1021/ run the fast
-// paths over stream buffers of 7, 61 and 1021 bytes, so that every buffer
-// edge falls in the middle of every kind of run (the last leaves room for
-// the 64-byte blocks of the fast paths). All of them must give the same stdout,
-// stderr and exit status on seeded random input made to hit escapes,
-// invalid bytes, MAXLEN limits, carriage returns and end of input.
+// The block loops of the five filters against their byte-at-a-time loop,
+// inside the test process: every kernel this build holds and this
+// processor runs, over stream buffers from a few bytes up and reads cut
+// short, must give plainFilter's stdout, stderr and status on seeded
+// random input made to hit escapes, invalid bytes, MAXLEN limits, carriage
+// returns, every buffer edge and end of input.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "run.h"
-
-#ifndef HZ_VARIANT_DIR
-#error "HZ_VARIANT_DIR must name the build folder that holds the test-only builds"
-#endif
+#include "hzdecode.h"
+#include "hzencode.h"
+#include "inprocess.h"
+#include "zwconvert.h"
 
 namespace {
 
-// Each build is run from its own folder as "./name", so that argv[0], and
-// with it the usage message, is the same for all of them.
-Result runIn(const std::string &dir, const std::string &name, const std::vector<std::string> &args,
-             const std::string &input, bool mergeErr = false)
+enum Program { HZENC_DOS, HZENC_MAC, HZENC_ZW, HZDEC_DOS, HZDEC_MAC };
+const char *const programNames[] = {"hzenc-dos", "hzenc-mac", "hzenc-zw", "hzdec-dos", "hzdec-mac"};
+
+// Runs program's command line, then its filter: plainFilter when plain,
+// else the block loop of kernel k.
+void runProgram(Program program, std::vector<std::string> args, bool plain, kernels::Kernel k)
 {
-    std::string command = "cd '" + dir + "' && exec ./" + name;
-    for (const std::string &a : args)
-        command += " '" + a + "'";
-    if (mergeErr)
-        command += " 2>&1";
-    return runShell(command, input);
+    std::vector<char *> argv{const_cast<char *>(programNames[program])};
+    for (std::string &a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    int argc = (int)argv.size() - 1;
+    switch (program) {
+    case HZENC_DOS:
+    case HZENC_MAC:
+        hzencode::encoding = program == HZENC_DOS ? &hzencode::dosEncoding : &hzencode::macEncoding;
+        hzencode::readOptions(argc, argv.data());
+        plain ? hzencode::plainFilter(&stdIn, &stdOut) : hzencode::filterWith(k, &stdIn, &stdOut);
+        break;
+    case HZENC_ZW:
+        zwconvert::readOptions(argc, argv.data());
+        plain ? zwconvert::plainFilter(&stdIn, &stdOut) : zwconvert::filterWith(k, &stdIn, &stdOut);
+        break;
+    case HZDEC_DOS:
+    case HZDEC_MAC:
+        hzdecode::decoding = program == HZDEC_DOS ? &hzdecode::dosDecoding : &hzdecode::macDecoding;
+        hzdecode::readOptions(argc, argv.data());
+        plain ? hzdecode::plainFilter(&stdIn, &stdOut) : hzdecode::filterWith(k, &stdIn, &stdOut);
+        break;
+    }
 }
 
-const std::string variantDir = HZ_VARIANT_DIR;
-
-std::string describe(const std::string &name, const std::vector<std::string> &args,
-                     const std::string &input)
+// The kernels to compare with plainFilter.
+std::vector<kernels::Kernel> kernelsToTest()
 {
-    std::string s = name;
+    std::vector<kernels::Kernel> ks;
+    for (kernels::Kernel k : {kernels::PORTABLE, kernels::SSE2, kernels::NEON})
+        if (kernels::built(k))
+            ks.push_back(k);
+    return ks;
+}
+
+// Stream buffers of these sizes (input, output and error alike) and reads
+// of at most readLimit bytes: the block loops run only where a buffer has
+// room for their blocks, so the small ones test the step at every edge and
+// the larger ones the edges of the blocks.
+const std::vector<Streams> streamSetups = {
+    {7, 7, 0}, {61, 61, 3}, {640, 640, 0}, {1021, 1021, 200}, {4099, 701, 0}, {128 * 1024, 128 * 1024, 0},
+};
+
+std::string describe(Program program, const std::vector<std::string> &args, const std::string &input)
+{
+    std::string s = programNames[program];
     for (const std::string &a : args)
         s += " " + a;
     if (input.size() <= 300)
@@ -46,19 +77,33 @@ std::string describe(const std::string &name, const std::vector<std::string> &ar
     return s + " on " + std::to_string(input.size()) + " bytes";
 }
 
-// Runs the production build and every test-only build on input and expects
-// the same result from all of them.
-void expectSame(const std::string &name, const std::vector<std::string> &args,
-                const std::string &input)
+// Runs every kernel over every stream setup on input and expects
+// plainFilter's result from each.
+void expectSame(Program program, const std::vector<std::string> &args, const std::string &input,
+                const std::vector<Streams> &setups = streamSetups)
 {
-    Result plain = runIn(variantDir + "/plain", name, args, input);
-    EXPECT_EQ(runIn(HZ_BIN_DIR, name, args, input), plain) << describe(name, args, input);
-    EXPECT_EQ(runIn(variantDir + "/buf7", name, args, input), plain)
-        << "7-byte buffers: " << describe(name, args, input);
-    EXPECT_EQ(runIn(variantDir + "/buf61", name, args, input), plain)
-        << "61-byte buffers: " << describe(name, args, input);
-    EXPECT_EQ(runIn(variantDir + "/buf1021", name, args, input), plain)
-        << "1021-byte buffers: " << describe(name, args, input);
+    // plainFilter's result, with standard error apart and merged into
+    // standard output, each run once.
+    Result plains[2];
+    bool ran[2] = {false, false};
+    for (kernels::Kernel k : kernelsToTest()) {
+        for (const Streams &s : setups) {
+            Result &plain = plains[s.merged];
+            if (!ran[s.merged]) {
+                Streams plainStreams;
+                plainStreams.merged = s.merged;
+                plain = runInProcess([&] { runProgram(program, args, true, kernels::PORTABLE); }, input, plainStreams);
+                ran[s.merged] = true;
+            }
+            Result r = runInProcess([&] { runProgram(program, args, false, k); }, input, s);
+            EXPECT_TRUE(r == plain) << kernels::name(k) << " kernel, buffers of " << s.inSize << "/" << s.outSize
+                                    << " bytes, reads of " << s.readLimit << ": " << describe(program, args, input)
+                                    << "\nplainFilter: " << shown(plain.out.substr(0, 400)) << " / "
+                                    << shown(plain.err.substr(0, 200)) << " / " << plain.status
+                                    << "\nblock loop:  " << shown(r.out.substr(0, 400)) << " / "
+                                    << shown(r.err.substr(0, 200)) << " / " << r.status;
+        }
+    }
 }
 
 using Rng = std::mt19937;
@@ -254,7 +299,7 @@ const std::vector<size_t> sizes = {0, 1, 5, 40, 300, 2000, 140000};
 TEST(Differential, Encoders)
 {
     for (bool mac : {false, true}) {
-        const std::string name = mac ? "hzenc-mac" : "hzenc-dos";
+        const Program name = mac ? HZENC_MAC : HZENC_DOS;
         Rng rng(mac ? 2 : 1);
         for (const auto &args : encoderOptions)
             for (size_t size : sizes)
@@ -265,7 +310,7 @@ TEST(Differential, Encoders)
 TEST(Differential, Decoders)
 {
     Rng rng(3);
-    for (const char *name : {"hzdec-dos", "hzdec-mac"})
+    for (Program name : {HZDEC_DOS, HZDEC_MAC})
         for (const auto &args : decoderOptions)
             for (size_t size : sizes)
                 for (int repeat = 0; repeat < 3; repeat++)
@@ -278,7 +323,7 @@ TEST(Differential, ZW)
     for (const auto &args : zwOptions)
         for (size_t size : sizes)
             for (int repeat = 0; repeat < 3; repeat++)
-                expectSame("hzenc-zw", args, zwInput(rng, size));
+                expectSame(HZENC_ZW, args, zwInput(rng, size));
 }
 
 // Every valid character of each encoding, and every GB code in HZ, in one
@@ -303,11 +348,11 @@ TEST(Differential, EveryCharacter)
         }
     }
     for (const auto &args : std::vector<std::vector<std::string>>{{}, {"-t7"}, {"-t60"}}) {
-        expectSame("hzenc-dos", args, dos);
-        expectSame("hzenc-mac", args, mac);
+        expectSame(HZENC_DOS, args, dos);
+        expectSame(HZENC_MAC, args, mac);
     }
-    expectSame("hzdec-dos", {}, hz);
-    expectSame("hzdec-mac", {}, hz);
+    expectSame(HZDEC_DOS, {}, hz);
+    expectSame(HZDEC_MAC, {}, hz);
 }
 
 // Runs of SGB characters and of GB codes of every length up to 40, so that
@@ -343,9 +388,9 @@ TEST(Differential, SgbRunsOfEveryLength)
         }
     }
     for (const auto &args : std::vector<std::vector<std::string>>{{}, {"-t7"}, {"-t60"}})
-        expectSame("hzenc-mac", args, mac);
-    expectSame("hzdec-mac", {}, hz);
-    expectSame("hzdec-mac", {"-n"}, hz);
+        expectSame(HZENC_MAC, args, mac);
+    expectSame(HZDEC_MAC, {}, hz);
+    expectSame(HZDEC_MAC, {"-n"}, hz);
 }
 
 // Lines that put each kind of byte at every column around the line-length
@@ -357,7 +402,7 @@ TEST(Differential, SgbRunsOfEveryLength)
 TEST(Differential, SoftBreaksAtEveryColumn)
 {
     for (bool mac : {false, true}) {
-        const std::string name = mac ? "hzenc-mac" : "hzenc-dos";
+        const Program name = mac ? HZENC_MAC : HZENC_DOS;
         const std::string c1 = mac ? "\x81\x40" : "\xB0\xA1", c2 = mac ? "\xAF\x9F" : "\xD6\xD0";
         const std::string bad = mac ? "\xB5" : "\x80";
         const std::vector<std::string> tails = {
@@ -399,28 +444,67 @@ TEST(Differential, TildeCellsInGbRuns)
             hz += at % 3 ? "~}a" : "~}\n";
         }
     }
-    for (const char *name : {"hzdec-dos", "hzdec-mac"}) {
+    for (Program name : {HZDEC_DOS, HZDEC_MAC}) {
         expectSame(name, {}, hz);
         expectSame(name, {"-n"}, hz);
+    }
+}
+
+// Runs of one byte that the block loops take a run at a time (tildes,
+// carriage returns under -n, line feeds; for the decoders "~~" and line
+// feeds under -n) of every length up to past a block, starting at every
+// column around the line-length limits, in and out of GB mode.
+TEST(Differential, RunsOfOneSpecialByte)
+{
+    for (Program name : {HZENC_DOS, HZENC_MAC}) {
+        const std::string c1 = name == HZENC_MAC ? "\x81\x40" : "\xB0\xA1";
+        std::string input;
+        for (const char *run : {"~", "\r", "\n"}) {
+            for (int length = 1; length <= 70; length += length < 10 ? 1 : 7) {
+                for (int before = 0; before < 12; before++) {
+                    input += std::string((size_t)before * 5 % 13, 'a') + (before % 3 ? c1 : "");
+                    for (int k = 0; k < length; k++)
+                        input += run;
+                    input += before % 2 ? c1 : "b";
+                }
+            }
+        }
+        for (const auto &args : std::vector<std::vector<std::string>>{{}, {"-n"}, {"-t7"}, {"-t9"}, {"-n", "-t8"},
+                                                                       {"-t33"}, {"-n", "-t60"}})
+            expectSame(name, args, input);
+    }
+    for (Program name : {HZDEC_DOS, HZDEC_MAC}) {
+        std::string input;
+        for (const char *run : {"~~", "\n", "~\n"}) {
+            for (int length = 1; length <= 70; length += length < 10 ? 1 : 7) {
+                for (int k = 0; k < length; k++)
+                    input += run;
+                input += length % 2 ? "~{0!~}a" : "b";
+            }
+        }
+        for (const auto &args : decoderOptions)
+            expectSame(name, args, input);
     }
 }
 
 // A usage error gives the same message from every build.
 TEST(Differential, UsageErrors)
 {
-    expectSame("hzenc-dos", {"-x"}, "abc");
-    expectSame("hzenc-zw", {"-q"}, "zW0!#\n");
+    expectSame(HZENC_DOS, {"-x"}, "abc");
+    expectSame(HZENC_ZW, {"-q"}, "zW0!#\n");
 }
 
 // Something that needs the byte-at-a-time step (a lead, a tilde, an escape,
 // a "#" unit) placed on each side of the edge of the default 128 KiB input
 // buffer. The tail is followed by more text, so the step must refill and,
-// for a push-back, give a byte back across the edge.
+// for a push-back, give a byte back across the edge. Run with standard
+// output and error on one file as well: the block loops flush at the same
+// points as plainFilter, so even the interleaving is the same.
 TEST(Differential, DefaultBufferEdge)
 {
     const size_t edge = 128 * 1024;
     struct Case {
-        const char *name;
+        Program name;
         std::vector<std::string> args;
         std::string start;   // what the input begins with
         std::string filler;  // repeated after it, then padded to the place
@@ -428,16 +512,18 @@ TEST(Differential, DefaultBufferEdge)
         std::string tail;    // what lands at the edge
     };
     const std::vector<Case> cases = {
-        {"hzenc-dos", {}, "", "ab", 'x', "\xB0\xA1\xB0\xA1z\xB0~\n"},
-        {"hzenc-dos", {"-t60"}, "", "\xB0\xA1", '\n', "\xB0\xA1\xB0" "a~\xB0\xA1"},
-        {"hzenc-mac", {}, "", "\x81\x40", '\n', "\x81\x40\xF0\x41\xB5\x81\x0A\x81\x9F"},
-        {"hzenc-mac", {"-t60"}, "", "abc", '~', "\x81\x40\xF0\x41\xB5\x81\x0A\x81\x9F"},
-        {"hzdec-dos", {}, "", "ab", 'x', "~{0!0!~}~x~\n~~\xB0"},
-        {"hzdec-dos", {"-n"}, "~{", "0!", '!', "~}a\n~"},
-        {"hzdec-mac", {}, "~{", "0!", '!', "0!~~~{~}a~b"},
-        {"hzenc-zw", {}, "zW", "0!", '!', "0!#a# 0!\nzW0!#\n"},
-        {"hzenc-zw", {"-c"}, "", "ab", '~', "\nzW0!\n#\nzx~y"},
+        {HZENC_DOS, {}, "", "ab", 'x', "\xB0\xA1\xB0\xA1z\xB0~\n"},
+        {HZENC_DOS, {"-t60"}, "", "\xB0\xA1", '\n', "\xB0\xA1\xB0" "a~\xB0\xA1"},
+        {HZENC_MAC, {}, "", "\x81\x40", '\n', "\x81\x40\xF0\x41\xB5\x81\x0A\x81\x9F"},
+        {HZENC_MAC, {"-t60"}, "", "abc", '~', "\x81\x40\xF0\x41\xB5\x81\x0A\x81\x9F"},
+        {HZDEC_DOS, {}, "", "ab", 'x', "~{0!0!~}~x~\n~~\xB0"},
+        {HZDEC_DOS, {"-n"}, "~{", "0!", '!', "~}a\n~"},
+        {HZDEC_MAC, {}, "~{", "0!", '!', "0!~~~{~}a~b"},
+        {HZENC_ZW, {}, "zW", "0!", '!', "0!#a# 0!\nzW0!#\n"},
+        {HZENC_ZW, {"-c"}, "", "ab", '~', "\nzW0!\n#\nzx~y"},
     };
+    Streams merged;
+    merged.merged = true;
     for (const Case &c : cases) {
         for (size_t place = edge - 5; place <= edge + 1; place++) {
             std::string input = c.start;
@@ -445,14 +531,7 @@ TEST(Differential, DefaultBufferEdge)
                 input += c.filler;
             input.resize(place, c.pad);
             input += c.tail + std::string(20, 'y');
-            Result plain = runIn(variantDir + "/plain", c.name, c.args, input);
-            EXPECT_EQ(runIn(HZ_BIN_DIR, c.name, c.args, input), plain)
-                << describe(c.name, c.args, input) << ", edge at " << place;
-            // Warnings and output in one stream: both builds flush at the
-            // same points, so even the interleaving is the same.
-            EXPECT_EQ(runIn(HZ_BIN_DIR, c.name, c.args, input, true),
-                      runIn(variantDir + "/plain", c.name, c.args, input, true))
-                << "merged streams: " << describe(c.name, c.args, input) << ", edge at " << place;
+            expectSame(c.name, c.args, input, {Streams{}, merged});
         }
     }
 }

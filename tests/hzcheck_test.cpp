@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "hzcheck.h"
+#include "inprocess.h"
 #include "run.h"
 
 namespace {
@@ -300,7 +301,7 @@ std::string gbChar(Rng &rng)
 {
     for (;;) {
         int row = pick(rng, 0x21, 0x7E), cell = pick(rng, 0x21, 0x7E);
-        if (gbAssigned(row, cell))
+        if (hzcheck::gbAssigned(row, cell))
             return {(char)(row | 0x80), (char)(cell | 0x80)};
     }
 }
@@ -538,20 +539,40 @@ TEST(HzcheckProperties, EveryReportNamesTheBytesAtItsLineAndColumn)
     }
 }
 
-// The block loop of check against buffers too small for it, on the same
-// inputs: the same reports and repairs.
-TEST(HzcheckProperties, TheFastPathMatchesTheOneByteStep)
+// The block loop of each kernel against the one-byte step, in-process, over
+// stream buffers from 7 bytes up and short reads, so that buffer edges fall
+// everywhere: the same reports and repairs.
+TEST(HzcheckProperties, TheBlockLoopsMatchTheOneByteStep)
 {
+    std::vector<Streams> setups(4);
+    setups[1].inSize = setups[1].outSize = 7;
+    setups[2].inSize = 61;
+    setups[2].outSize = 1021;
+    setups[3].inSize = 1021;
+    setups[3].readLimit = 100;
+    auto checking = [](bool plain, kernels::Kernel k) {
+        return [plain, k] {
+            hzcheck::REPAIR = 1;
+            hzcheck::MAXLINES = 999;
+            hzcheck::Counts n = plain ? hzcheck::plainCheck("-", &stdIn, &stdOut)
+                                      : hzcheck::checkWith(k, "-", &stdIn, &stdOut);
+            endProgram(n.errors > 0 ? 1 : 0);
+        };
+    };
     for (unsigned seed = 1; seed <= 30; seed++) {
         Rng rng(seed + 2000);
         std::string in = damaged(rng);
         for (int copies = pick(rng, 0, 40); copies > 0; copies--)
             in += damaged(rng);
-        Result fast = run("hzcheck", {"-rm999"}, in);
-        for (const char *folder : {"buf7", "buf61", "buf1021"}) {
-            Result small = runShell(std::string(HZ_VARIANT_DIR) + "/" + folder + "/hzcheck -rm999", in);
-            EXPECT_EQ(small, fast) << folder << ", input " << shown(in);
+        Result plain = runInProcess(checking(true, kernels::PORTABLE), in);
+        for (kernels::Kernel k : {kernels::PORTABLE, kernels::SSE2, kernels::NEON}) {
+            if (!kernels::built(k))
+                continue;
+            for (const Streams &s : setups)
+                EXPECT_EQ(runInProcess(checking(false, k), in, s), plain)
+                    << kernels::name(k) << ", buffers " << s.inSize << "/" << s.outSize << ", input " << shown(in);
         }
+        EXPECT_EQ(run("hzcheck", {"-rm999"}, in), plain);
     }
 }
 
@@ -565,7 +586,7 @@ TEST(HzcheckAssignedCodes, AreWhatIconvConverts)
     for (int row = 0x21; row <= 0x7E; row++) {
         for (int cell = 0x21; cell <= 0x7E; cell++) {
             std::string code = {(char)(row | 0x80), (char)(cell | 0x80)};
-            if (gbAssigned(row, cell)) {
+            if (hzcheck::gbAssigned(row, cell)) {
                 assigned += code;
                 count++;
             } else {
@@ -578,10 +599,10 @@ TEST(HzcheckAssignedCodes, AreWhatIconvConverts)
     ASSERT_EQ(utf8.status, 0) << utf8.err;
     EXPECT_EQ(runShell("iconv -f UTF-8 -t GB2312", utf8.out), (Result{assigned, "", 0}));
     Result dropped = runShell("iconv -c -f GB2312 -t UTF-8", unassigned);
-    EXPECT_EQ(dropped.out, std::string(94 * 94 - count, '\n'));
-    EXPECT_FALSE(gbAssigned(0x20, 0x21));
-    EXPECT_FALSE(gbAssigned(0x30, 0x7F));
-    EXPECT_FALSE(gbAssigned(-1, 0x21));
+    EXPECT_EQ(dropped.out, std::string((size_t)(94 * 94 - count), '\n'));
+    EXPECT_FALSE(hzcheck::gbAssigned(0x20, 0x21));
+    EXPECT_FALSE(hzcheck::gbAssigned(0x30, 0x7F));
+    EXPECT_FALSE(hzcheck::gbAssigned(-1, 0x21));
 }
 
 }  // namespace

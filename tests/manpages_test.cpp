@@ -1,8 +1,9 @@
 // The manual pages as they are installed: each renders without a warning,
-// man-db reads its NAME line, and its SYNOPSIS and DIAGNOSTICS say what the
-// program really prints. The list of messages is read from the sources each
-// program is built from (as the build lists them), so a message added to a
-// program without its page makes these tests fail.
+// man-db reads its NAME line, its SYNOPSIS and DIAGNOSTICS say what the
+// program really prints, and a CAVEATS section warns where users trip. The
+// list of messages is read from the sources each program is built from (as
+// the build lists them), so a message added to a program without its page
+// makes these tests fail.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,7 +93,7 @@ std::string withoutComments(const std::string &s)
         if (s[i] == '"' || s[i] == '\'') {
             size_t j = i + 1;
             while (j < s.size() && s[j] != s[i])
-                j += s[j] == '\\' ? 2 : 1;
+                j += s[j] == '\\' ? 2u : 1u;
             r.append(s, i, j + 1 - i);
             i = j;
         } else if (s.compare(i, 2, "//") == 0) {
@@ -342,11 +343,24 @@ TEST(ManualPages, OneForEachProgramOfTheBuild)
         EXPECT_FALSE(readFile(page(p.first)).empty()) << p.first;
 }
 
+// On groff's default device and on the terminal device that man uses.
 TEST(ManualPages, RenderWithoutAWarning)
 {
+    for (const auto &p : programs())
+        for (const std::string device : {"", " -Tutf8"}) {
+            Result r = runShell("groff -man -ww -z" + device + " '" + page(p.first) + "'", "");
+            EXPECT_EQ(r, (Result{"", "", 0})) << p.first << device;
+        }
+}
+
+// Where users trip (input in another encoding, messages without a position,
+// other readers of HZ, line ends) each page says in a section of its own.
+TEST(ManualPages, EveryPageHasCaveats)
+{
     for (const auto &p : programs()) {
-        Result r = runShell("groff -man -ww -z '" + page(p.first) + "'", "");
-        EXPECT_EQ(r, (Result{"", "", 0})) << p.first;
+        std::map<std::string, std::string> parts = sections(p.first);
+        ASSERT_TRUE(parts.count("CAVEATS")) << p.first << " has no CAVEATS section";
+        EXPECT_NE(parts["CAVEATS"], "") << p.first;
     }
 }
 

@@ -218,7 +218,7 @@ bool sendByteByByte(Proc &p, const std::string &bytes)
         // so that it never waits for the test.
         for (int queued = 1; queued > 0 && msUntil(deadline) > 0;) {
             siginfo_t info{};
-            if (waitid(P_PID, p.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == p.pid)
+            if (waitid(P_PID, (id_t)p.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == p.pid)
                 return false;
             readSome(p, 0);
             if (ioctl(p.in, FIONREAD, &queued) != 0)
@@ -262,7 +262,8 @@ std::string shown(const std::string &bytes)
 {
     std::string s;
     char hex[8];
-    for (unsigned char c : bytes) {
+    for (char ch : bytes) {
+        unsigned char c = (unsigned char)ch;
         if (c == '\n')
             s += "\\n";
         else if (c == '\\')

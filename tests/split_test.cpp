@@ -36,7 +36,7 @@ std::vector<std::string> splitAtLineFeeds(const std::string &text, Rng &rng)
         if (text[i] == '\n')
             ends.push_back(i + 1);
     std::shuffle(ends.begin(), ends.end(), rng);
-    ends.resize(std::min<size_t>(ends.size(), pick(rng, 1, 8)));
+    ends.resize(std::min<size_t>(ends.size(), (size_t)pick(rng, 1, 8)));
     std::sort(ends.begin(), ends.end());
     std::vector<std::string> pieces;
     size_t from = 0;

@@ -214,8 +214,9 @@ TEST(ZwTildeUnits, AUnitThatStartsWithATildeIsWrittenAsItStands)
     }
 }
 
-// The two decisions of issue 4: every tilde written outside GB mode is
-// doubled, and a "#" as the last byte of the input writes nothing.
+// Two rules the ZW format leaves open, as the program settles them: every
+// tilde written outside GB mode is doubled, so that a reader gets the tilde
+// back, and a "#" as the last byte of the input writes nothing.
 TEST(ZwDecisions, TildesOutsideGBModeAreDoubledAndAFinalHashWritesNothing)
 {
     expectRuns({

@@ -1,10 +1,11 @@
-// hzenc-dos and hzenc-mac: convert 8-bit GB or SGB text on standard input to
-// HZ on standard output, optionally keeping every output line within a
-// given length by soft line breaks.
+// The command line of hzenc-dos and hzenc-mac: -n and -t[maximum-line-length].
 #include "hzencode.h"
 
 #include <climits>
 
+namespace hzencode {
+
+const Encoding *encoding = &dosEncoding;
 int CR2LF = 0;
 int termStyle = 0;
 int MAXLEN = 77;
@@ -45,8 +46,11 @@ static bool scanInt(const char *s, int *value)
     return true;
 }
 
-int main(int argc, char **argv)
+void readOptions(int argc, char **argv)
 {
+    CR2LF = 0;
+    termStyle = 0;
+    MAXLEN = 77;
     if (argc > 0 && argv[0] != nullptr)
         progname = argv[0];
     for (int i = 1; i < argc; i++) {
@@ -71,6 +75,6 @@ int main(int argc, char **argv)
             warning();
         }
     }
-    filter(&stdIn, &stdOut);
-    endProgram(0);
 }
+
+}  // namespace hzencode

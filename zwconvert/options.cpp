@@ -1,6 +1,7 @@
-// hzenc-zw: convert ZW text on standard input, whose Chinese lines begin
-// with "zW" and hold 7-bit GB codes, to HZ on standard output.
+// The command line of hzenc-zw: -c and -a.
 #include "zwconvert.h"
+
+namespace zwconvert {
 
 int showComment = 0;
 int mapASCII = 0;
@@ -12,8 +13,10 @@ void warning()
     endProgram(1);
 }
 
-int main(int argc, char **argv)
+void readOptions(int argc, char **argv)
 {
+    showComment = 0;
+    mapASCII = 0;
     if (argc > 0 && argv[0] != nullptr)
         progname = argv[0];
     for (int i = 1; i < argc; i++) {
@@ -31,6 +34,6 @@ int main(int argc, char **argv)
             warning();
         }
     }
-    filter(&stdIn, &stdOut);
-    endProgram(0);
 }
+
+}  // namespace zwconvert

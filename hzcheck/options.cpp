@@ -1,8 +1,5 @@
-// hzcheck: reports every damaged spot of HZ files, with its line and column,
-// and with -r writes them repaired to standard output. Unlike the five
-// filters it takes file names and follows the GNU conventions for options.
-// The status is 0 when no error was found, 1 when one was, 2 when a file
-// could not be read or the command line is wrong.
+// The command line of hzcheck, which follows the GNU conventions for
+// options, and the files it checks in turn.
 #include "hzcheck.h"
 
 #include <cerrno>
@@ -13,9 +10,11 @@
 #define HZ_VERSION "unknown"
 #endif
 
-const char *progname = "hzcheck";
+namespace hzcheck {
 
 namespace {
+
+const char *progname = "hzcheck";
 
 const int STATUS_ERRORS = 1;
 const int STATUS_TROUBLE = 2;
@@ -156,23 +155,23 @@ int checkFile(const char *name, int fd)
 {
     if (strcmp(name, "-") == 0)
         return statusAfter(name, check(name, &stdIn, &stdOut));
-    if (!openIn(&stdIn, name)) {
+    if (!openFile(&stdIn, name)) {
         putMessage(&stdErr, "%s: cannot read: %s\n", name, strerror(errno));
         return STATUS_TROUBLE;
     }
     int status = statusAfter(name, check(name, &stdIn, &stdOut));
-    closeIn(&stdIn, fd);
+    closeFile(&stdIn, fd);
     return status;
 }
 
 }  // namespace
 
-int main(int argc, char **argv)
+int readOptions(int argc, char **argv)
 {
     if (argc > 0 && argv[0] != nullptr)
         progname = argv[0];
-    // Options first, wherever they stand before "--"; then the files in turn.
-    // The file names are gathered at the front of argv, as getopt does.
+    // Options wherever they stand before "--"; the file names are gathered
+    // at the front of argv, as getopt does.
     bool optionsEnd = false;
     int files = 0;
     for (int i = 1; i < argc; i++) {
@@ -187,13 +186,20 @@ int main(int argc, char **argv)
             i = longOption(argc, argv, i);
         }
     }
+    return files;
+}
+
+int checkFiles(int files, char **argv)
+{
     const int stdinFd = stdIn.fd;
-    int status = 0;
     if (files == 0)
-        status = checkFile("-", stdinFd);
+        return checkFile("-", stdinFd);
+    int status = 0;
     for (int f = 1; f <= files; f++) {
         int s = checkFile(argv[f], stdinFd);
         status = s > status ? s : status;
     }
-    endProgram(status);
+    return status;
 }
+
+}  // namespace hzcheck

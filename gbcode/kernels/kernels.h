@@ -1,0 +1,133 @@
+// The kernels of the filters' block loops: what they do to 64 bytes at a
+// time, once for each instruction set. Each kernel is a struct of the same
+// static functions:
+//
+//   uint64_t inRange(p, lo, hi)  bit i set when p[i] lies in lo..hi, for the
+//                                BLOCK bytes at p
+//   uint64_t equal(p, b)         bit i set when p[i] is b
+//   uint64_t high(p)             bit i set when p[i] is 0x80 or above
+//   void copy(p, n, o, flip)     copies n bytes (at most BLOCK) from p to o,
+//                                each XORed with flip; may read and write up
+//                                to BLOCK bytes past n
+//   void gbToSgb(p, n, o)        maps the n bytes of whole GB codes at p to
+//                                SGB at o, as gb2mac does; like copy, may go
+//                                up to BLOCK bytes past n
+//   void sgbToGb(p, n, o)        maps n bytes of valid SGB characters to GB
+//                                codes, as mac2gb does; likewise
+//
+// Portable is plain C++ and runs everywhere; Sse2 (x86-64) and Neon
+// (aarch64) exist where the compiler targets them and HZ_SIMD is not 0.
+// A filter instantiates its block loop for each kernel of the build and
+// runs the best one the processor has, chosen once per run.
+#ifndef GBCODE_KERNELS_KERNELS_H
+#define GBCODE_KERNELS_KERNELS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#ifndef HZ_SIMD
+#define HZ_SIMD 1
+#endif
+
+namespace kernels {
+
+const size_t BLOCK = 64;
+// The bits of the even positions of a block.
+const uint64_t EVEN_BITS = 0x5555555555555555u;
+
+// The position of the lowest set bit; bits must not be 0.
+inline unsigned lowestBit(uint64_t bits)
+{
+#ifdef __GNUC__
+    return (unsigned)__builtin_ctzll(bits);
+#else
+    unsigned n = 0;
+    for (; !(bits & 1); bits >>= 1)
+        n++;
+    return n;
+#endif
+}
+
+// The number of set bits below the lowest clear one: the length of the run
+// that starts at bit 0.
+inline unsigned runLength(uint64_t bits)
+{
+    return ~bits == 0 ? 64 : lowestBit(~bits);
+}
+
+// The lowest n bits (n at most 64).
+inline uint64_t lowBits(size_t n)
+{
+    return n >= 64 ? ~(uint64_t)0 : ((uint64_t)1 << n) - 1;
+}
+
+// The length in bytes of the run of good pairs at the start of a block,
+// where bit i (i even) of pairs tells whether the pair at byte i is good.
+inline unsigned pairRun(uint64_t pairs)
+{
+    return runLength(pairs | ~EVEN_BITS);
+}
+
+}  // namespace kernels
+
+#include "portable.h"
+#if HZ_SIMD && defined(__SSE2__) && defined(__GNUC__)
+#include "sse2.h"
+#define HZ_KERNEL_SSE2 1
+#endif
+#if HZ_SIMD && defined(__ARM_NEON) && defined(__aarch64__) && defined(__GNUC__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#include "neon.h"
+#define HZ_KERNEL_NEON 1
+#endif
+
+namespace kernels {
+
+// The kernels by name, for the tests and harnesses that run each of them.
+enum Kernel { PORTABLE, SSE2, NEON };
+
+// Whether this build holds kernel k (the processor then runs it: SSE2 is
+// part of every x86-64 processor, NEON of every aarch64 one).
+inline bool built(Kernel k)
+{
+    switch (k) {
+    case PORTABLE:
+        return true;
+    case SSE2:
+#ifdef HZ_KERNEL_SSE2
+        return true;
+#else
+        return false;
+#endif
+    case NEON:
+#ifdef HZ_KERNEL_NEON
+        return true;
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+inline const char *name(Kernel k)
+{
+    return k == SSE2 ? "sse2" : k == NEON ? "neon" : "portable";
+}
+
+// The kernel a filter runs when nothing else is asked for.
+inline Kernel best()
+{
+    return built(SSE2) ? SSE2 : built(NEON) ? NEON : PORTABLE;
+}
+
+// Whether the block loops beat the byte-at-a-time loop here: the portable
+// kernel alone classifies a byte at a time and measures slower, so where no
+// SIMD kernel is built the filters run their plain loop.
+inline bool blockLoopsPay()
+{
+    return best() != PORTABLE;
+}
+
+}  // namespace kernels
+
+#endif

@@ -1,0 +1,127 @@
+// The block loop of the decoders, once for each kernel: 64 input bytes at a
+// time are classified into bit masks (bit i for byte i), and the loop walks
+// the block run by run. Runs of ASCII and of GB codes, "~~", "~{", "~}",
+// soft breaks and line feeds under -n are taken here; any other byte goes
+// to the one-byte step, and the loop goes on in the same block after it.
+#include "step.h"
+
+#include <cstring>
+
+namespace hzdecode {
+
+namespace {
+
+using kernels::BLOCK;
+using kernels::pairRun;
+using kernels::runLength;
+
+// No input byte gives more than one output byte; a copy may write up to a
+// block past its end.
+const size_t OUT_ROOM = 3 * BLOCK;
+
+template <class K>
+void blockLoop(bool *gbModeFlag, ByteIn *in, ByteOut *out)
+{
+    const bool lfToCr = LF2CR != 0, highBit = decoding->layout == HIGH_BIT;
+    bool gbMode = *gbModeFlag;
+    while (inLeft(in) >= 2 * BLOCK && outRoom(out) >= OUT_ROOM) {
+        const size_t base = in->pos;
+        const unsigned char *const p = inNext(in);
+        unsigned char *o = outNext(out);
+        const uint64_t tilde = K::equal(p, '~'), lineFeeds = lfToCr ? K::equal(p, '\n') : 0;
+        const uint64_t text = ~K::high(p) & ~tilde & ~lineFeeds;
+        // Bit i: a unit of two GB bytes starts at i, both 0x21..0x7E and its
+        // row not a tilde (that may be "~}" or out of range). A cell that is
+        // a tilde is a code like any other.
+        // The cell of a unit at the block's last byte is the next block's
+        // first byte.
+        const uint64_t cells = K::inRange(p, 0x21, 0x7E);
+        const uint64_t nextCell = (uint64_t)(p[BLOCK] >= 0x21 && p[BLOCK] <= 0x7E) << 63;
+        const uint64_t units = cells & ~tilde & (cells >> 1 | nextCell);
+
+        size_t pos = 0;
+        // Hands the byte at pos to the step and takes up the block after it
+        // (a step may take a byte past the block's end).
+        auto step = [&]() {
+            bulkDone(in, base + pos - in->pos, out, (size_t)(o - outNext(out)));
+            decodeByte(&gbMode, getByte(in), in, out);
+            pos = in->pos - base;
+            o = outNext(out);
+        };
+        while (pos < BLOCK) {
+            if (!gbMode) {
+                size_t n = runLength(text >> pos);
+                if (n > BLOCK - pos)
+                    n = BLOCK - pos;
+                K::copy(p + pos, n, o, 0);
+                o += n;
+                pos += n;
+                if (pos >= BLOCK)
+                    break;
+                // The byte after a tilde lies within the buffer, if past the
+                // block.
+                const int c = p[pos], c2 = p[pos + 1];
+                if (c == '\n') {
+                    // Under -n: each line feed in a row a carriage return.
+                    size_t m = runLength(lineFeeds >> pos);
+                    memset(o, '\r', m);
+                    o += m;
+                    pos += m;
+                } else if (c == '~' && c2 == '~') {
+                    *o++ = '~';
+                    pos += 2;
+                } else if (c == '~' && c2 == '\n') {
+                    pos += 2;
+                } else if (c == '~' && c2 == '{') {
+                    pos += 2;
+                    gbMode = true;
+                } else {
+                    step();
+                }
+                continue;
+            }
+
+            // Units follow one another at even distances from pos.
+            size_t n = pairRun(units >> pos);
+            if (highBit)
+                K::copy(p + pos, n, o, 0x80);
+            else
+                K::gbToSgb(p + pos, n, o);
+            o += n;
+            pos += n;
+            if (pos >= BLOCK)
+                break;
+            if (p[pos] == '~' && p[pos + 1] == '}') {
+                pos += 2;
+                gbMode = false;
+            } else {
+                step();
+            }
+        }
+        bulkDone(in, base + pos - in->pos, out, (size_t)(o - outNext(out)));
+    }
+    *gbModeFlag = gbMode;
+}
+
+}  // namespace
+
+void decodeBlocks(kernels::Kernel k, bool *gbMode, ByteIn *in, ByteOut *out)
+{
+    switch (k) {
+#ifdef HZ_KERNEL_SSE2
+    case kernels::SSE2:
+        blockLoop<kernels::Sse2>(gbMode, in, out);
+        return;
+#endif
+#ifdef HZ_KERNEL_NEON
+    case kernels::NEON:
+        blockLoop<kernels::Neon>(gbMode, in, out);
+        return;
+#endif
+    default:
+        blockLoop<kernels::Portable>(gbMode, in, out);
+        return;
+    }
+}
+
+}  // namespace hzdecode

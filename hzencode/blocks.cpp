@@ -1,0 +1,279 @@
+// The block loop of the encoders, once for each kernel: 64 input bytes at a
+// time are classified into bit masks (bit i for byte i), and the loop walks
+// the block run by run, finding each run's end by counting bits. Runs of
+// text and of valid characters, "~{", "~}", doubled tildes, line ends and
+// soft breaks are written here, with the decisions of the one-byte step;
+// any other byte goes to that step, and the loop goes on in the same block
+// after it.
+#include "step.h"
+
+#include <cstring>
+
+namespace hzencode {
+
+namespace {
+
+using kernels::BLOCK;
+using kernels::lowBits;
+using kernels::lowestBit;
+using kernels::pairRun;
+using kernels::runLength;
+
+// The most a block may write: at most 8 bytes for each input byte (the step
+// writes "~}~\n~{" and a code for a character), and what a copy may write
+// past its end.
+const size_t OUT_ROOM = 9 * BLOCK;
+
+template <class K>
+uint64_t rangeBits(const unsigned char *p, ByteRange r)
+{
+    return K::inRange(p, (unsigned char)r.lo, (unsigned char)r.hi);
+}
+
+// The block for 8-bit GB without -t, when it holds nothing but text and
+// whole characters: the output is then the block with the high bits cleared
+// and "~{" or "~}" wherever text and characters meet, found from one mask
+// of the places where they meet. Returns 0, having written nothing, when
+// the block holds anything else.
+template <class K>
+size_t simpleBlock(Encoder *e, const unsigned char *p, unsigned char **out, uint64_t stops)
+{
+    const uint64_t chars = K::inRange(p, 0xA1, 0xFE);
+    if ((stops | (K::high(p) & ~chars)) != 0)
+        return 0;
+    // Every run of character bytes must have an even length: add a one at
+    // each run's first byte and the carry comes out just past its end. A
+    // run that goes on into the next block is cut below instead.
+    const uint64_t before = e->gbMode ? 1 : 0;
+    const uint64_t turns = chars ^ (chars << 1 | before);  // bit i: byte i differs in kind from byte i - 1
+    const uint64_t starts = (chars & turns) | (chars & 1);
+    const uint64_t evenStarts = starts & kernels::EVEN_BITS, oddStarts = starts & ~kernels::EVEN_BITS;
+    const uint64_t oddEnds = (((chars + evenStarts) & ~chars & ~kernels::EVEN_BITS) |
+                              ((chars + oddStarts) & ~chars & kernels::EVEN_BITS));
+    if (oddEnds != 0)
+        return 0;
+
+    // A character whose first byte is the block's last waits, whole, for
+    // the next block: no "~{" before its trail has been seen.
+    uint64_t t = turns;
+    size_t end = BLOCK;
+    if ((turns & chars) >> 63) {
+        t &= ~((uint64_t)1 << 63);
+        end = BLOCK - 1;
+    }
+    unsigned char *o = *out;
+    bool gbMode = e->gbMode;
+    size_t from = 0;
+    for (; t != 0; t &= t - 1) {
+        size_t at = lowestBit(t);
+        K::copy(p + from, at - from, o, gbMode ? 0x80 : 0);
+        o += at - from;
+        memcpy(o, gbMode ? "~}" : "~{", 2);
+        o += 2;
+        gbMode = !gbMode;
+        from = at;
+    }
+    // The last run ends with the block, or before a character's first byte.
+    size_t n = end - from;
+    if (gbMode)
+        n &= ~(size_t)1;
+    K::copy(p + from, n, o, gbMode ? 0x80 : 0);
+    *out = o + n;
+    e->gbMode = gbMode;
+    return from + n;
+}
+
+template <class K>
+void blockLoop(Encoder *e, ByteIn *in, ByteOut *out)
+{
+    // The settings as locals: a store through a byte pointer could change a
+    // global as far as the compiler knows, and it would read them again.
+    const Encoding enc = *encoding;
+    const bool lineControl = termStyle != 0, crToLf = CR2LF != 0;
+    const long long maxLen = lineControl ? MAXLEN : 0;
+    const bool highBit = enc.layout == HIGH_BIT;
+    const bool oneRange = enc.lead.lo == enc.trail.lo && enc.lead.hi == enc.trail.hi &&
+                          enc.trail2.lo == enc.trail.lo && enc.trail2.hi == enc.trail.hi;
+    // The pair whose code would read as "~}", which the step drops.
+    int closeLead, closeTrail;
+    enc.fromGb(0x7E, 0x7D, &closeLead, &closeTrail);
+
+    while (inLeft(in) >= 2 * BLOCK && outRoom(out) >= OUT_ROOM) {
+        const size_t base = in->pos;
+        const unsigned char *const p = inNext(in);
+        unsigned char *o = outNext(out);
+        const uint64_t tildes = K::equal(p, '~'), returns = crToLf ? K::equal(p, '\r') : 0;
+        const uint64_t stops = tildes | returns;
+        const uint64_t closes = K::equal(p, (unsigned char)closeLead) &
+                                (K::equal(p, (unsigned char)closeTrail) >> 1);
+        if (highBit && !lineControl) {
+            size_t k = simpleBlock<K>(e, p, &o, stops | closes);
+            if (k != 0) {
+                bulkDone(in, k, out, (size_t)(o - outNext(out)));
+                continue;
+            }
+        }
+        const uint64_t lineFeeds = lineControl ? K::equal(p, '\n') : 0;
+        const uint64_t high = K::high(p);
+        const uint64_t text = ~high & ~stops;
+        // Bit i: a valid character starts at byte i, other than the pair
+        // that reads as "~}"; the trail of one at the block's last byte is
+        // the next block's first byte.
+        const uint64_t lead = rangeBits<K>(p, enc.lead);
+        uint64_t trail = oneRange ? lead : rangeBits<K>(p, enc.trail) | rangeBits<K>(p, enc.trail2);
+        const int next = p[BLOCK];
+        trail = trail >> 1 | (uint64_t)((inRange(next, enc.trail) || inRange(next, enc.trail2)) &&
+                                        !(p[BLOCK - 1] == closeLead && next == closeTrail)) << 63;
+        const uint64_t chars = lead & trail & ~closes;
+
+        size_t pos = 0;
+        bool gbMode = e->gbMode;
+        long long column = e->column;
+        // Hands the byte at pos to the step and takes up the block after it
+        // (a step may take a byte past the block's end).
+        auto step = [&]() {
+            bulkDone(in, base + pos - in->pos, out, (size_t)(o - outNext(out)));
+            e->gbMode = gbMode;
+            e->column = column;
+            encodeByte(e, getByte(in), in, out);
+            pos = in->pos - base;
+            o = outNext(out);
+            gbMode = e->gbMode;
+            column = e->column;
+        };
+        while (pos < BLOCK) {
+            if (!gbMode) {
+                size_t n = runLength(text >> pos);
+                if (n > BLOCK - pos)
+                    n = BLOCK - pos;
+                if (lineControl) {
+                    // A line feed with no break due before it ends the line,
+                    // and so do the line feeds right after it.
+                    uint64_t ends = lineFeeds >> pos & lowBits(n);
+                    if (ends != 0) {
+                        size_t k = lowestBit(ends);
+                        if (!textBreakDue(maxLen, column + (long long)k, '\n')) {
+                            k += runLength(lineFeeds >> (pos + k));
+                            K::copy(p + pos, k, o, 0);
+                            o += k;
+                            pos += k;
+                            column = 0;
+                            continue;
+                        }
+                        n = k;
+                    }
+                    long long room = textRoom(maxLen, column);
+                    if ((long long)n > room)
+                        n = room > 0 ? (size_t)room : 0;
+                }
+                K::copy(p + pos, n, o, 0);
+                o += n;
+                pos += n;
+                column += (long long)n;
+                if (pos >= BLOCK)
+                    break;
+                const int c = p[pos];
+                if (c < 0x80) {
+                    // A tilde, a carriage return under -n, or a text byte
+                    // before which a break is due.
+                    if (lineControl && textBreakDue(maxLen, column, c)) {
+                        *o++ = '~';
+                        *o++ = '\n';
+                        column = 0;
+                    }
+                    if (c == '~') {
+                        // The tildes in a row, as many as the line takes.
+                        size_t m = runLength(tildes >> pos);
+                        long long fit = textRoom(maxLen, column) / 2;
+                        if (lineControl && (long long)m > fit)
+                            m = (size_t)fit;
+                        memset(o, '~', 2 * m);
+                        o += 2 * m;
+                        column += 2 * (long long)m;
+                        pos += m;
+                    } else if (c == '\r' && crToLf) {
+                        // Each a line feed, after which no break is due.
+                        size_t m = runLength(returns >> pos);
+                        memset(o, '\n', m);
+                        o += m;
+                        column = 0;
+                        pos += m;
+                    }
+                } else if (chars >> pos & 1) {
+                    if (lineControl && charBreakDue(maxLen, column, false)) {
+                        *o++ = '~';
+                        *o++ = '\n';
+                        column = 0;
+                    }
+                    *o++ = '~';
+                    *o++ = '{';
+                    column += 2;
+                    gbMode = true;
+                } else {
+                    step();
+                }
+                continue;
+            }
+
+            // Characters follow one another at even distances from pos.
+            size_t n = pairRun(chars >> pos);
+            bool cut = false;
+            if (lineControl) {
+                long long room = 2 * charRoom(maxLen, column);
+                if ((long long)n > room) {
+                    n = (size_t)room;
+                    cut = true;
+                }
+            }
+            if (highBit)
+                K::copy(p + pos, n, o, 0x80);
+            else
+                K::sgbToGb(p + pos, n, o);
+            o += n;
+            pos += n;
+            column += (long long)n;
+            if (pos >= BLOCK)
+                break;
+            if (cut) {
+                // A character follows, with a soft break due before it: GB
+                // mode closes for the break and opens again.
+                memcpy(o, "~}~\n~{", 6);
+                o += 6;
+                column = 2;
+            } else if (p[pos] < 0x80) {
+                *o++ = '~';
+                *o++ = '}';
+                column += 2;
+                gbMode = false;
+            } else {
+                step();
+            }
+        }
+        bulkDone(in, base + pos - in->pos, out, (size_t)(o - outNext(out)));
+        e->gbMode = gbMode;
+        e->column = column;
+    }
+}
+
+}  // namespace
+
+void encodeBlocks(kernels::Kernel k, Encoder *e, ByteIn *in, ByteOut *out)
+{
+    switch (k) {
+#ifdef HZ_KERNEL_SSE2
+    case kernels::SSE2:
+        blockLoop<kernels::Sse2>(e, in, out);
+        return;
+#endif
+#ifdef HZ_KERNEL_NEON
+    case kernels::NEON:
+        blockLoop<kernels::Neon>(e, in, out);
+        return;
+#endif
+    default:
+        blockLoop<kernels::Portable>(e, in, out);
+        return;
+    }
+}
+
+}  // namespace hzencode

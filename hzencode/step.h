@@ -1,0 +1,67 @@
+// The state of the encoding loop, its one-byte step and the rules that both
+// the step and the block loops follow, each written once here.
+#ifndef HZENCODE_STEP_H
+#define HZENCODE_STEP_H
+
+#include "hzencode.h"
+
+namespace hzencode {
+
+struct Encoder {
+    bool gbMode;
+    // Bytes written since the last line feed or soft break. It only matters
+    // under -t, where it stays below MAXLEN + 2; 64 bits keep it from
+    // overflowing on a line of any length either way.
+    long long column;
+};
+
+// Under -t, the number of ASCII bytes other than a tilde that still fit on
+// the line: a soft break is due before such a byte (a line feed included)
+// when this is 0 or less, and before a tilde, which goes out as "~~", when
+// it is 1 or less.
+inline long long textRoom(long long maxLen, long long column)
+{
+    return maxLen - 1 - column;
+}
+
+inline bool textBreakDue(long long maxLen, long long column, int c)
+{
+    return textRoom(maxLen, column) < (c == '~' ? 2 : 1);
+}
+
+// Under -t, whether a character needs a soft break first: inside a run it
+// must leave room for itself and "~}", outside one for "~{" as well.
+inline bool charBreakDue(long long maxLen, long long column, bool gbMode)
+{
+    return column > maxLen - (gbMode ? 5 : 7);
+}
+
+// Under -t, the number of characters that a run in GB mode at column still
+// takes before a soft break is due.
+inline long long charRoom(long long maxLen, long long column)
+{
+    return charBreakDue(maxLen, column, true) ? 0 : (maxLen - 5 - column) / 2 + 1;
+}
+
+// Whether a GB code would read back as the end of GB mode: 0x7E 0x7D is
+// written as "~}", which every HZ reader takes as the escape. Row 0x7E holds
+// no character, so the pair that maps there is dropped, not written.
+inline bool readsAsClose(int row, int cell)
+{
+    return row == 0x7E && cell == 0x7D;
+}
+
+// One turn of the loop, for the byte c just read.
+void encodeByte(Encoder *e, int c, ByteIn *in, ByteOut *out);
+
+// What the loop writes at the end of the input.
+void encodeEnd(const Encoder *e, ByteOut *out);
+
+// The block loop of kernel k: converts as much as it can in blocks of
+// BLOCK bytes, as long as the input buffer holds two blocks and the output
+// buffer has room for what they may give, and leaves the rest to the step.
+void encodeBlocks(kernels::Kernel k, Encoder *e, ByteIn *in, ByteOut *out);
+
+}  // namespace hzencode
+
+#endif
