@@ -76,7 +76,10 @@ void blockLoop(bool *gbModeFlag, ByteIn *in, ByteOut *out)
                     pos += 2;
                     gbMode = true;
                 } else {
-                    step();
+                    // High bytes, one after another, or a rare escape.
+                    do
+                        step();
+                    while (pos < BLOCK && p[pos] >= 0x80 && !gbMode);
                 }
                 continue;
             }

@@ -210,7 +210,10 @@ void blockLoop(Encoder *e, ByteIn *in, ByteOut *out)
                     column += 2;
                     gbMode = true;
                 } else {
-                    step();
+                    // High bytes that start no character, one after another.
+                    do
+                        step();
+                    while (pos < BLOCK && p[pos] >= 0x80 && !(chars >> pos & 1) && !gbMode);
                 }
                 continue;
             }

@@ -21,29 +21,30 @@ enum Program { HZENC_DOS, HZENC_MAC, HZENC_ZW, HZDEC_DOS, HZDEC_MAC };
 const char *const programNames[] = {"hzenc-dos", "hzenc-mac", "hzenc-zw", "hzdec-dos", "hzdec-mac"};
 
 // Runs program's command line, then its filter: plainFilter when plain,
-// else the block loop of kernel k.
-void runProgram(Program program, std::vector<std::string> args, bool plain, kernels::Kernel k)
+// else the block loop of kernel k. A usage or range error ends the run by
+// jumping out of here, so nothing here may own memory.
+void runProgram(Program program, const std::vector<std::string> &args, bool plain, kernels::Kernel k)
 {
-    std::vector<char *> argv{const_cast<char *>(programNames[program])};
-    for (std::string &a : args)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    int argc = (int)argv.size() - 1;
+    char *argv[16] = {const_cast<char *>(programNames[program])};
+    int argc = 1;
+    for (const std::string &a : args)
+        if (argc < 15)
+            argv[argc++] = const_cast<char *>(a.c_str());
     switch (program) {
     case HZENC_DOS:
     case HZENC_MAC:
         hzencode::encoding = program == HZENC_DOS ? &hzencode::dosEncoding : &hzencode::macEncoding;
-        hzencode::readOptions(argc, argv.data());
+        hzencode::readOptions(argc, argv);
         plain ? hzencode::plainFilter(&stdIn, &stdOut) : hzencode::filterWith(k, &stdIn, &stdOut);
         break;
     case HZENC_ZW:
-        zwconvert::readOptions(argc, argv.data());
+        zwconvert::readOptions(argc, argv);
         plain ? zwconvert::plainFilter(&stdIn, &stdOut) : zwconvert::filterWith(k, &stdIn, &stdOut);
         break;
     case HZDEC_DOS:
     case HZDEC_MAC:
         hzdecode::decoding = program == HZDEC_DOS ? &hzdecode::dosDecoding : &hzdecode::macDecoding;
-        hzdecode::readOptions(argc, argv.data());
+        hzdecode::readOptions(argc, argv);
         plain ? hzdecode::plainFilter(&stdIn, &stdOut) : hzdecode::filterWith(k, &stdIn, &stdOut);
         break;
     }
