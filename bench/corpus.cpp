@@ -225,8 +225,8 @@ int main(int argc, char **argv)
 {
     if (argc != 5 || (strcmp(argv[1], "mixed") != 0 && strcmp(argv[1], "dense") != 0 &&
                       strcmp(argv[1], "real") != 0)) {
-        fprintf(stderr, "usage: %s mixed|dense MIB SEED PREFIX\n       %s real MIB TEXT PREFIX\n", argv[0],
-                argv[0]);
+        fprintf(stderr, "usage: %s mixed|dense MIB SEED PREFIX\n       %s real MIB TEXT PREFIX\n",
+                argv[0], argv[0]);
         return 1;
     }
     bool dense = strcmp(argv[1], "dense") == 0, real = strcmp(argv[1], "real") == 0;

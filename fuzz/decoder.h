@@ -11,7 +11,7 @@ static void readDecoderOptions(int argc, char **argv)
     hzdecode::readOptions(argc, argv);
 }
 
-static const Program decoder = {HZ_MAC ? "hzdec-mac" : "hzdec-dos", readDecoderOptions, hzdecode::filterWith,
-                                hzdecode::plainFilter};
+static const Program decoder = {HZ_MAC ? "hzdec-mac" : "hzdec-dos", readDecoderOptions,
+                                hzdecode::filterWith, hzdecode::plainFilter};
 
 #endif

@@ -11,8 +11,8 @@ static void readEncoderOptions(int argc, char **argv)
     hzencode::readOptions(argc, argv);
 }
 
-static const Program encoder = {HZ_MAC ? "hzenc-mac" : "hzenc-dos", readEncoderOptions, hzencode::filterWith,
-                                hzencode::plainFilter};
+static const Program encoder = {HZ_MAC ? "hzenc-mac" : "hzenc-dos", readEncoderOptions,
+                                hzencode::filterWith, hzencode::plainFilter};
 
 // Valid options for the encoder from a case's flags: 1 "-n", 2 "-t", and
 // with 4 as well "-t" followed by the case's number.

@@ -156,15 +156,16 @@ Result runProgram(const Program &p, const std::vector<std::string> &args, const 
     r.filterRan = stdIn.atEnd || lseek(inFd, 0, SEEK_CUR) > 0;
 
     if (r.filterRan) {
-        freshStreams(Setup{});   // the settings stay as the command line left them
+        freshStreams(Setup{});  // the settings stay as the command line left them
         int status = runEnding(callPlain, const_cast<Program *>(&p));
         std::string out = contents(outFd), err = contents(errFd);
         FUZZ_CHECK(out == r.out && err == r.err && status == r.status,
                    "%s: the %s kernel's filter and plainFilter differ on input %s\n"
                    "filter:      status %d, stdout %s, stderr %s\n"
                    "plainFilter: status %d, stdout %s, stderr %s",
-                   p.name, kernels::name(setup.kernel), shown(input).c_str(), r.status, shown(r.out).c_str(), shown(r.err).c_str(),
-                   status, shown(out).c_str(), shown(err).c_str());
+                   p.name, kernels::name(setup.kernel), shown(input).c_str(), r.status,
+                   shown(r.out).c_str(), shown(r.err).c_str(), status, shown(out).c_str(),
+                   shown(err).c_str());
     }
     return r;
 }
@@ -182,7 +183,7 @@ Case parseCase(const uint8_t *bytes, size_t size)
                 std::string arg;
                 while (i < size && bytes[i] != 0)
                     arg += (char)bytes[i++];
-                i++;   // the NUL
+                i++;  // the NUL
                 c.args.push_back(arg);
             }
         } else {

@@ -16,17 +16,17 @@
 typedef void Filter(ByteIn *in, ByteOut *out);
 
 struct Program {
-    const char *name;                             // argv[0]
-    void (*readOptions)(int argc, char **argv);   // what main does before its filter
+    const char *name;                            // argv[0]
+    void (*readOptions)(int argc, char **argv);  // what main does before its filter
     void (*filterWith)(kernels::Kernel k, ByteIn *in, ByteOut *out);
-    Filter *plainFilter;                          // the reference loop
+    Filter *plainFilter;  // the reference loop
 };
 
 struct Result {
     std::string out;
     std::string err;
     int status;
-    bool filterRan;   // main got past its options and read the input
+    bool filterRan;  // main got past its options and read the input
 };
 
 // Runs p as its main would, with argv[0] = p.name and args after it, input
@@ -49,11 +49,11 @@ struct Case {
     bool raw;
     unsigned flags;
     unsigned number;
-    size_t readSize;                 // 0: as much as the buffer takes
-    kernels::Kernel kernel;          // the block loop to compare with plainFilter
-    size_t inSize, outSize;          // the stream buffers
-    std::vector<std::string> args;   // the raw arguments
-    std::string data;                // the program's input
+    size_t readSize;                // 0: as much as the buffer takes
+    kernels::Kernel kernel;         // the block loop to compare with plainFilter
+    size_t inSize, outSize;         // the stream buffers
+    std::vector<std::string> args;  // the raw arguments
+    std::string data;               // the program's input
 };
 Case parseCase(const uint8_t *bytes, size_t size);
 
@@ -71,8 +71,8 @@ void useCase(const Case &c);
 // valid trail) as a pair, and any other high byte alone. Both drop the pair
 // of the GB code 0x7E 0x7D, which would read as "~}", reporting each byte.
 struct Kept {
-    std::string text;       // ASCII (carriage returns as line feeds under -n) and valid pairs
-    std::string warnings;   // exactly what the encoder writes on standard error
+    std::string text;      // ASCII (carriage returns as line feeds under -n) and valid pairs
+    std::string warnings;  // exactly what the encoder writes on standard error
 };
 Kept keptByEncoder(const std::string &input, bool mac, bool cr2lf);
 

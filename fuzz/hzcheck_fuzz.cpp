@@ -76,7 +76,9 @@ static size_t offsetOf(const std::string &s, unsigned long long line, unsigned l
     }
     size_t end = s.find('\n', start);
     size_t at = start + column - 1;
-    return column >= 1 && at < s.size() && (end == std::string::npos || at <= end) ? at : std::string::npos;
+    return column >= 1 && at < s.size() && (end == std::string::npos || at <= end)
+               ? at
+               : std::string::npos;
 }
 
 // Checks that each report of err names the bytes of in at its position;
@@ -105,7 +107,8 @@ static Reports checkReports(const std::string &in, const std::string &err)
         std::string msg = rest.substr(error ? 7 : 9);
         (error ? n.errors : n.warnings)++;
         size_t at = offsetOf(in, l, col);
-        FUZZ_CHECK(at != std::string::npos, "report %s outside %s", line.c_str(), shown(in).c_str());
+        FUZZ_CHECK(at != std::string::npos, "report %s outside %s", line.c_str(),
+                   shown(in).c_str());
         auto bytesAre = [&](const std::string &b) { return startsWith(in, at, b); };
         bool ok;
         if (startsWith(msg, 0, "unknown escape \"~") && msg.size() == 19)
@@ -132,10 +135,12 @@ static Reports checkReports(const std::string &in, const std::string &err)
             ok = two != std::string::npos && two >= 5 &&
                  (startsWith(msg, 0, "8-bit GB outside GB mode: ") ||
                   startsWith(msg, 0, "8-bit GB inside GB mode: ") ||
-                  startsWith(msg, 0, "GB code out of range: ") || startsWith(msg, 0, "unassigned GB code ")) &&
+                  startsWith(msg, 0, "GB code out of range: ") ||
+                  startsWith(msg, 0, "unassigned GB code ")) &&
                  bytesAre({(char)hexAt(msg, two - 5), (char)hexAt(msg, two)});
         }
-        FUZZ_CHECK(ok, "report %s does not name the bytes at its place in %s", line.c_str(), shown(in).c_str());
+        FUZZ_CHECK(ok, "report %s does not name the bytes at its place in %s", line.c_str(),
+                   shown(in).c_str());
         if (!error && !startsWith(msg, 0, "unassigned GB code "))
             n.onlyUnassigned = false;
     }
@@ -175,14 +180,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     // Every report listed, and the repair.
     Result all = runProgram(repairer, {}, c.data);
     Reports n = checkReports(c.data, all.err);
-    FUZZ_CHECK((n.errors > 0) == (all.status == 1), "status %d with %llu errors", all.status, n.errors);
-    FUZZ_CHECK(r.status == all.status, "status %d, with every report listed %d", r.status, all.status);
+    FUZZ_CHECK((n.errors > 0) == (all.status == 1), "status %d with %llu errors", all.status,
+               n.errors);
+    FUZZ_CHECK(r.status == all.status, "status %d, with every report listed %d", r.status,
+               all.status);
 
     Result again = runProgram(repairer, {}, all.out);
     Reports m = checkReports(all.out, again.err);
     FUZZ_CHECK(again.status == 0 && m.onlyUnassigned && again.out == all.out,
-               "the repair of %s, %s, checked again: status %d, err %s, out %s", shown(c.data).c_str(),
-               shown(all.out).c_str(), again.status, shown(again.err).c_str(), shown(again.out).c_str());
+               "the repair of %s, %s, checked again: status %d, err %s, out %s",
+               shown(c.data).c_str(), shown(all.out).c_str(), again.status,
+               shown(again.err).c_str(), shown(again.out).c_str());
     Result d = runProgram(decoder, {}, all.out);
     FUZZ_CHECK(d.status == 0 && d.err.empty(), "hzdec-dos on the repair %s: status %d, err %s",
                shown(all.out).c_str(), d.status, shown(d.err).c_str());
@@ -190,10 +198,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     // Valid HZ passes untouched.
     Kept valid = keptByEncoder(c.data, false, false);
     Result e = runProgram(encoder, encoderOptions(c), valid.text);
-    FUZZ_CHECK(e.status == 0 && e.err.empty(), "encoding %s: status %d", shown(valid.text).c_str(), e.status);
+    FUZZ_CHECK(e.status == 0 && e.err.empty(), "encoding %s: status %d", shown(valid.text).c_str(),
+               e.status);
     Result v = runProgram(repairer, {}, e.out);
     Reports w = checkReports(e.out, v.err);
-    FUZZ_CHECK(v.status == 0 && w.onlyUnassigned && v.out == e.out, "valid HZ %s: status %d, err %s, out %s",
-               shown(e.out).c_str(), v.status, shown(v.err).c_str(), shown(v.out).c_str());
+    FUZZ_CHECK(v.status == 0 && w.onlyUnassigned && v.out == e.out,
+               "valid HZ %s: status %d, err %s, out %s", shown(e.out).c_str(), v.status,
+               shown(v.err).c_str(), shown(v.out).c_str());
     return 0;
 }

@@ -21,15 +21,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     Result r = runProgram(decoder, args, c.data);
 
     FUZZ_CHECK(r.filterRan, "the decoder has no usage error");
-    FUZZ_CHECK(r.status == 0 || (r.status == 1 && r.err.find("GB code out of range: ") != std::string::npos),
+    FUZZ_CHECK(r.status == 0 ||
+                   (r.status == 1 && r.err.find("GB code out of range: ") != std::string::npos),
                "status %d, err %s", r.status, shown(r.err).c_str());
-    FUZZ_CHECK(r.out.size() <= c.data.size(), "%zu bytes out of %zu: %s", r.out.size(), c.data.size(),
-               shown(r.out).c_str());
+    FUZZ_CHECK(r.out.size() <= c.data.size(), "%zu bytes out of %zu: %s", r.out.size(),
+               c.data.size(), shown(r.out).c_str());
 
     Kept valid = keptByEncoder(c.data, HZ_MAC, false);
     Case encoderCase = c;
-    encoderCase.flags &= ~1u;   // -n would turn carriage returns into line feeds
-    Result e = runProgram(encoder, c.raw ? std::vector<std::string>() : encoderOptions(encoderCase), valid.text);
+    encoderCase.flags &= ~1u;  // -n would turn carriage returns into line feeds
+    Result e = runProgram(encoder, c.raw ? std::vector<std::string>() : encoderOptions(encoderCase),
+                          valid.text);
     FUZZ_CHECK(e.status == 0 && e.err.empty(), "encoding valid text %s: status %d, err %s",
                shown(valid.text).c_str(), e.status, shown(e.err).c_str());
     std::string expected = valid.text;
@@ -37,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         std::replace(expected.begin(), expected.end(), '\n', '\r');
     Result d = runProgram(decoder, args, e.out);
     FUZZ_CHECK(d.status == 0 && d.err.empty() && d.out == expected,
-               "decoding %s: status %d, err %s, out %s, expected %s", shown(e.out).c_str(), d.status,
-               shown(d.err).c_str(), shown(d.out).c_str(), shown(expected).c_str());
+               "decoding %s: status %d, err %s, out %s, expected %s", shown(e.out).c_str(),
+               d.status, shown(d.err).c_str(), shown(d.out).c_str(), shown(expected).c_str());
     return 0;
 }

@@ -29,7 +29,8 @@ static void checkGBBytes(const std::string &hz)
         } else if (c == '~') {
             FUZZ_CHECK(i + 1 < hz.size(), "lone tilde at the end of %s", shown(hz).c_str());
             unsigned char c2 = hz[++i];
-            FUZZ_CHECK(c2 == '~' || c2 == '{' || c2 == '\n', "escape ~%c in %s", c2, shown(hz).c_str());
+            FUZZ_CHECK(c2 == '~' || c2 == '{' || c2 == '\n', "escape ~%c in %s", c2,
+                       shown(hz).c_str());
             gbMode = c2 == '{';
         }
     }
@@ -42,8 +43,8 @@ static void checkLineLengths(const std::string &hz, int maxlen)
     for (;;) {
         size_t end = hz.find('\n', start);
         size_t len = (end == std::string::npos ? hz.size() : end) - start;
-        FUZZ_CHECK(len <= (size_t)maxlen, "line of %zu bytes at %zu under -t%d: %s", len, start, maxlen,
-                   shown(hz).c_str());
+        FUZZ_CHECK(len <= (size_t)maxlen, "line of %zu bytes at %zu under -t%d: %s", len, start,
+                   maxlen, shown(hz).c_str());
         if (end == std::string::npos)
             break;
         start = end + 1;
@@ -59,8 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 
     if (!r.filterRan) {
         std::string message = usage(encoder.name, "[-n] [-t[maximum-line-length]] < foo > foo.hz");
-        FUZZ_CHECK(r.status == 1 && r.out.empty() && r.err == message, "bad options: status %d, out %s, err %s",
-                   r.status, shown(r.out).c_str(), shown(r.err).c_str());
+        FUZZ_CHECK(r.status == 1 && r.out.empty() && r.err == message,
+                   "bad options: status %d, out %s, err %s", r.status, shown(r.out).c_str(),
+                   shown(r.err).c_str());
         return 0;
     }
     Kept kept = keptByEncoder(c.data, HZ_MAC, hzencode::CR2LF);
@@ -73,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 
     Result d = runProgram(decoder, {}, r.out);
     FUZZ_CHECK(d.status == 0 && d.err.empty() && d.out == kept.text,
-               "decoding %s: status %d, err %s, out %s, expected %s", shown(r.out).c_str(), d.status,
-               shown(d.err).c_str(), shown(d.out).c_str(), shown(kept.text).c_str());
+               "decoding %s: status %d, err %s, out %s, expected %s", shown(r.out).c_str(),
+               d.status, shown(d.err).c_str(), shown(d.out).c_str(), shown(kept.text).c_str());
     return 0;
 }

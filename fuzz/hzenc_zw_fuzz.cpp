@@ -59,15 +59,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     Result r = runProgram(converter, args, c.data);
 
     if (!r.filterRan) {
-        FUZZ_CHECK(r.status == 1 && r.out.empty() && r.err == usage("hzenc-zw", "[-c] [-a] < foo.zw > foo.hz"),
-                   "bad options: status %d, out %s, err %s", r.status, shown(r.out).c_str(), shown(r.err).c_str());
+        FUZZ_CHECK(r.status == 1 && r.out.empty() &&
+                       r.err == usage("hzenc-zw", "[-c] [-a] < foo.zw > foo.hz"),
+                   "bad options: status %d, out %s, err %s", r.status, shown(r.out).c_str(),
+                   shown(r.err).c_str());
         return 0;
     }
-    FUZZ_CHECK(r.status == 0 || (r.status == 1 && r.err.find("GB code out of range: ") != std::string::npos),
+    FUZZ_CHECK(r.status == 0 ||
+                   (r.status == 1 && r.err.find("GB code out of range: ") != std::string::npos),
                "status %d, err %s", r.status, shown(r.err).c_str());
     if (r.status == 0 && !hasTildeUnit(c.data)) {
         Result d = runProgram(decoder, {}, r.out);
-        FUZZ_CHECK(d.status == 0, "hzdec-dos fails on %s: %s", shown(r.out).c_str(), shown(d.err).c_str());
+        FUZZ_CHECK(d.status == 0, "hzdec-dos fails on %s: %s", shown(r.out).c_str(),
+                   shown(d.err).c_str());
     }
     return 0;
 }

@@ -38,10 +38,10 @@ struct ByteIn {
 
 struct ByteOut {
     int fd;
-    size_t size;   // bytes of buf used before it is written out: 1..STREAM_CAPACITY
-    size_t len;    // bytes waiting in buf
-    bool wrote;    // anything ever reached the descriptor
-    bool lost;     // a write failed; what is written from then on is dropped
+    size_t size;  // bytes of buf used before it is written out: 1..STREAM_CAPACITY
+    size_t len;   // bytes waiting in buf
+    bool wrote;   // anything ever reached the descriptor
+    bool lost;    // a write failed; what is written from then on is dropped
     unsigned char buf[STREAM_CAPACITY];
 };
 

@@ -25,7 +25,7 @@ extern const Decoding macDecoding;  // mac.cpp: SGB
 
 // Settings, written by main (readOptions) before filter runs.
 extern const Decoding *decoding;  // the program's output encoding
-extern int LF2CR;                 // -n: each line feed written outside GB mode is written as a carriage return
+extern int LF2CR;  // -n: each line feed written outside GB mode is written as a carriage return
 
 // Reads the command line: -n as the one argument sets LF2CR; any other
 // arguments are ignored.

@@ -45,9 +45,11 @@ size_t simpleBlock(Encoder *e, const unsigned char *p, unsigned char **out, uint
     // each run's first byte and the carry comes out just past its end. A
     // run that goes on into the next block is cut below instead.
     const uint64_t before = e->gbMode ? 1 : 0;
-    const uint64_t turns = chars ^ (chars << 1 | before);  // bit i: byte i differs in kind from byte i - 1
+    const uint64_t turns = chars ^
+                           (chars << 1 | before);  // bit i: byte i differs in kind from byte i - 1
     const uint64_t starts = (chars & turns) | (chars & 1);
-    const uint64_t evenStarts = starts & kernels::EVEN_BITS, oddStarts = starts & ~kernels::EVEN_BITS;
+    const uint64_t evenStarts = starts & kernels::EVEN_BITS,
+                   oddStarts = starts & ~kernels::EVEN_BITS;
     const uint64_t oddEnds = (((chars + evenStarts) & ~chars & ~kernels::EVEN_BITS) |
                               ((chars + oddStarts) & ~chars & kernels::EVEN_BITS));
     if (oddEnds != 0)
@@ -123,7 +125,8 @@ void blockLoop(Encoder *e, ByteIn *in, ByteOut *out)
         uint64_t trail = oneRange ? lead : rangeBits<K>(p, enc.trail) | rangeBits<K>(p, enc.trail2);
         const int next = p[BLOCK];
         trail = trail >> 1 | (uint64_t)((inRange(next, enc.trail) || inRange(next, enc.trail2)) &&
-                                        !(p[BLOCK - 1] == closeLead && next == closeTrail)) << 63;
+                                        !(p[BLOCK - 1] == closeLead && next == closeTrail))
+                                 << 63;
         const uint64_t chars = lead & trail & ~closes;
 
         size_t pos = 0;

@@ -5,6 +5,7 @@
 
 namespace hzencode {
 
-const Encoding dosEncoding = {{0xA1, 0xFE}, {0xA1, 0xFE}, {0xA1, 0xFE}, {1, 0}, dos2gb, gb2dos, HIGH_BIT};
+const Encoding dosEncoding = {{0xA1, 0xFE}, {0xA1, 0xFE}, {0xA1, 0xFE}, {1, 0},
+                              dos2gb,       gb2dos,       HIGH_BIT};
 
 }  // namespace hzencode

@@ -7,6 +7,7 @@
 
 namespace hzencode {
 
-const Encoding macEncoding = {{0x81, 0xAF}, {0x40, 0x7E}, {0x80, 0xFC}, {0xF0, 0xFC}, mac2gb, gb2mac, SGB};
+const Encoding macEncoding = {{0x81, 0xAF}, {0x40, 0x7E}, {0x80, 0xFC}, {0xF0, 0xFC},
+                              mac2gb,       gb2mac,       SGB};
 
 }  // namespace hzencode

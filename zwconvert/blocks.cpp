@@ -37,7 +37,8 @@ void blockLoop(ZWReader *z, ByteIn *in, ByteOut *out)
         // Bit i: a unit that goes out as it stands starts at byte i; the
         // second byte of one at the block's last byte is the next block's
         // first.
-        const uint64_t units = firsts & (printable >> 1 | (uint64_t)(p[BLOCK] >= 0x21 && p[BLOCK] <= 0x7E) << 63);
+        const uint64_t units = firsts & (printable >> 1 |
+                                         (uint64_t)(p[BLOCK] >= 0x21 && p[BLOCK] <= 0x7E) << 63);
         const uint64_t lineFeeds = K::equal(p, '\n');
         // Bytes that end a run of comment text: a line feed, and under -c a
         // tilde, which is doubled.

@@ -9,7 +9,7 @@ namespace zwconvert {
 
 // Settings, written by main (readOptions) before filter runs.
 extern int showComment;  // -c: copy comment lines instead of dropping them
-extern int mapASCII;     // -a: "#" and a printable byte give the ASCII byte, not its full-width form
+extern int mapASCII;  // -a: "#" and a printable byte give the ASCII byte, not its full-width form
 extern const char *progname;
 
 // Reads the command line into the settings and sets the rest to their

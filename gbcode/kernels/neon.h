@@ -26,7 +26,8 @@ struct Neon {
     {
         // b lies in lo..hi exactly when b - lo (modulo 256) is at most hi - lo.
         const uint8x16_t low = vdupq_n_u8(lo), width = vdupq_n_u8((unsigned char)(hi - lo));
-        return bits(vcleq_u8(vsubq_u8(vld1q_u8(p), low), width), vcleq_u8(vsubq_u8(vld1q_u8(p + 16), low), width),
+        return bits(vcleq_u8(vsubq_u8(vld1q_u8(p), low), width),
+                    vcleq_u8(vsubq_u8(vld1q_u8(p + 16), low), width),
                     vcleq_u8(vsubq_u8(vld1q_u8(p + 32), low), width),
                     vcleq_u8(vsubq_u8(vld1q_u8(p + 48), low), width));
     }
@@ -34,15 +35,15 @@ struct Neon {
     static uint64_t equal(const unsigned char *p, unsigned char b)
     {
         const uint8x16_t v = vdupq_n_u8(b);
-        return bits(vceqq_u8(vld1q_u8(p), v), vceqq_u8(vld1q_u8(p + 16), v), vceqq_u8(vld1q_u8(p + 32), v),
-                    vceqq_u8(vld1q_u8(p + 48), v));
+        return bits(vceqq_u8(vld1q_u8(p), v), vceqq_u8(vld1q_u8(p + 16), v),
+                    vceqq_u8(vld1q_u8(p + 32), v), vceqq_u8(vld1q_u8(p + 48), v));
     }
 
     static uint64_t high(const unsigned char *p)
     {
         const uint8x16_t v = vdupq_n_u8(0x80);
-        return bits(vcgeq_u8(vld1q_u8(p), v), vcgeq_u8(vld1q_u8(p + 16), v), vcgeq_u8(vld1q_u8(p + 32), v),
-                    vcgeq_u8(vld1q_u8(p + 48), v));
+        return bits(vcgeq_u8(vld1q_u8(p), v), vcgeq_u8(vld1q_u8(p + 16), v),
+                    vcgeq_u8(vld1q_u8(p + 32), v), vcgeq_u8(vld1q_u8(p + 48), v));
     }
 
     // In pieces of 16 and at least 32 bytes, as the SSE2 kernel does.
@@ -69,7 +70,8 @@ struct Neon {
             out.val[0] = vaddq_u8(vshrq_n_u8(vsubq_u8(row, vdupq_n_u8(0x21)), 1), vdupq_n_u8(0x81));
             // Odd rows take the trails 0x40..0x7E, then 0x80 on (0x7F is
             // skipped); even rows take 0x9F..0xFC.
-            uint8x16_t oddTrail = vsubq_u8(vaddq_u8(cell, vdupq_n_u8(0x1F)), vcgtq_u8(cell, vdupq_n_u8(0x5F)));
+            uint8x16_t oddTrail = vsubq_u8(vaddq_u8(cell, vdupq_n_u8(0x1F)),
+                                           vcgtq_u8(cell, vdupq_n_u8(0x5F)));
             uint8x16_t evenTrail = vaddq_u8(cell, vdupq_n_u8(0x7E));
             out.val[1] = vbslq_u8(vtstq_u8(row, vdupq_n_u8(1)), oddTrail, evenTrail);
             vst2q_u8(o + i, out);
@@ -88,10 +90,12 @@ struct Neon {
             // below, the odd rows skip 0x7F.
             uint8x16_t even = vcgtq_u8(trail, vdupq_n_u8(0x9E));
             uint8x16x2_t out;
-            out.val[0] = vsubq_u8(vaddq_u8(vshlq_n_u8(vsubq_u8(lead, vdupq_n_u8(0x81)), 1), vdupq_n_u8(0x21)), even);
+            out.val[0] = vsubq_u8(
+                vaddq_u8(vshlq_n_u8(vsubq_u8(lead, vdupq_n_u8(0x81)), 1), vdupq_n_u8(0x21)), even);
             // Odd rows: trail - 0x1F, one less from 0x80 on; even rows:
             // trail - 0x7E, the odd rows' formula less another 0x5E.
-            uint8x16_t cell = vaddq_u8(vsubq_u8(trail, vdupq_n_u8(0x1F)), vcgtq_u8(trail, vdupq_n_u8(0x7F)));
+            uint8x16_t cell = vaddq_u8(vsubq_u8(trail, vdupq_n_u8(0x1F)),
+                                       vcgtq_u8(trail, vdupq_n_u8(0x7F)));
             out.val[1] = vsubq_u8(cell, vandq_u8(even, vdupq_n_u8(0x5E)));
             vst2q_u8(o + i, out);
             i += 32;

@@ -81,7 +81,8 @@ struct Sse2 {
         __m128i oddTrail = _mm_sub_epi16(_mm_add_epi16(cell, _mm_set1_epi16(0x1F)),
                                          _mm_cmpgt_epi16(cell, _mm_set1_epi16(0x5F)));
         __m128i evenTrail = _mm_add_epi16(cell, _mm_set1_epi16(0x7E));
-        __m128i trail = _mm_or_si128(_mm_and_si128(odd, oddTrail), _mm_andnot_si128(odd, evenTrail));
+        __m128i trail = _mm_or_si128(_mm_and_si128(odd, oddTrail),
+                                     _mm_andnot_si128(odd, evenTrail));
         return _mm_or_si128(_mm_and_si128(lead, low), _mm_slli_epi16(trail, 8));
     }
 
@@ -92,7 +93,8 @@ struct Sse2 {
         // Trails from 0x9F on are the even rows; below, the odd rows skip 0x7F.
         __m128i even = _mm_cmpgt_epi16(trail, _mm_set1_epi16(0x9E));
         __m128i row = _mm_sub_epi16(
-            _mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(lead, _mm_set1_epi16(0x81)), 1), _mm_set1_epi16(0x21)),
+            _mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(lead, _mm_set1_epi16(0x81)), 1),
+                          _mm_set1_epi16(0x21)),
             even);
         // Odd rows: trail - 0x1F, one less from 0x80 on; even rows: trail -
         // 0x7E, which is the odd rows' formula less another 0x5E.
