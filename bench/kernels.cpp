@@ -118,6 +118,9 @@ int inputFile(const Shape &s, size_t bytes)
         for (size_t k; (k = fread(buf, 1, sizeof buf, f)) > 0 && data.size() < bytes;)
             data.append(buf, k);
         fclose(f);
+        // Whole lines only: a ZW line cut in a unit would end in an error.
+        if (data.size() >= bytes)
+            data.resize(data.rfind('\n') + 1);
     } else {
         while (data.size() < bytes)
             data += s.unit;

@@ -68,8 +68,14 @@ void blockLoop(bool *gbModeFlag, ByteIn *in, ByteOut *out)
                     o += m;
                     pos += m;
                 } else if (c == '~' && c2 == '~') {
-                    *o++ = '~';
-                    pos += 2;
+                    // Each "~~" in a row a tilde (the last pair may reach
+                    // into the next block).
+                    size_t pairs = runLength(tilde >> pos) / 2;
+                    if (pairs == 0)
+                        pairs = 1;
+                    memset(o, '~', pairs);
+                    o += pairs;
+                    pos += 2 * pairs;
                 } else if (c == '~' && c2 == '\n') {
                     pos += 2;
                 } else if (c == '~' && c2 == '{') {
