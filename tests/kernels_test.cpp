@@ -95,13 +95,13 @@ void mapsEverySgbCodeInEveryPlace()
     }
     // Runs of every even length up to a block, at every offset of the list.
     for (size_t n = 0; n <= BLOCK; n += 2) {
-        for (size_t from = 0; from + n <= gb.size(); from += 2 + 62 * (from % 7 != 0)) {
+        for (size_t from = 0; from + n <= gb.size(); from += from % 7 != 0 ? 64u : 2u) {
             Block in, out;
             std::copy(gb.begin() + (long)from, gb.begin() + (long)(from + n), in.bytes);
             K::gbToSgb(in.bytes, n, out.bytes);
             ASSERT_TRUE(std::equal(out.bytes, out.bytes + n, sgb.begin() + (long)from)) << n << " at " << from;
         }
-        for (size_t from = 0; from + n <= chars.size(); from += 2 + 62 * (from % 7 != 0)) {
+        for (size_t from = 0; from + n <= chars.size(); from += from % 7 != 0 ? 64u : 2u) {
             Block in, out;
             std::copy(chars.begin() + (long)from, chars.begin() + (long)(from + n), in.bytes);
             K::sgbToGb(in.bytes, n, out.bytes);
