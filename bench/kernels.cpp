@@ -186,8 +186,8 @@ int main(int argc, char **argv)
     }
 
     std::vector<kernels::Kernel> ks;
-    for (kernels::Kernel k : {kernels::PORTABLE, kernels::SSE2, kernels::NEON})
-        if (kernels::built(k))
+    for (kernels::Kernel k : kernels::ALL_KERNELS)
+        if (kernels::runs(k))
             ks.push_back(k);
     printf("Kernel of the programs here: %s. Medians of %d runs over %zu MiB, in ms.\n\n",
            kernels::name(kernels::best()), runs, mib);

@@ -433,6 +433,14 @@ Counts checkLoop(const char *name, ByteIn *in, ByteOut *out)
     return endCheck(&k);
 }
 
+struct CheckLoop {
+    template <class K>
+    static Counts run(const char *name, ByteIn *in, ByteOut *out)
+    {
+        return checkLoop<K>(name, in, out);
+    }
+};
+
 }  // namespace
 
 Counts plainCheck(const char *name, ByteIn *in, ByteOut *out)
@@ -445,18 +453,7 @@ Counts plainCheck(const char *name, ByteIn *in, ByteOut *out)
 
 Counts checkWith(kernels::Kernel kernel, const char *name, ByteIn *in, ByteOut *out)
 {
-    switch (kernel) {
-#ifdef HZ_KERNEL_SSE2
-    case kernels::SSE2:
-        return checkLoop<kernels::Sse2>(name, in, out);
-#endif
-#ifdef HZ_KERNEL_NEON
-    case kernels::NEON:
-        return checkLoop<kernels::Neon>(name, in, out);
-#endif
-    default:
-        return checkLoop<kernels::Portable>(name, in, out);
-    }
+    return kernels::runKernel<CheckLoop>(kernel, name, in, out);
 }
 
 Counts check(const char *name, ByteIn *in, ByteOut *out)

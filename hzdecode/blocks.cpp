@@ -112,25 +112,21 @@ void blockLoop(bool *gbModeFlag, ByteIn *in, ByteOut *out)
     *gbModeFlag = gbMode;
 }
 
+struct DecodeBlocks {
+    template <class K>
+    static void run(bool *gbMode, ByteIn *in, ByteOut *out)
+    {
+        blockLoop<K>(gbMode, in, out);
+    }
+};
+
 }  // namespace
 
 void decodeBlocks(kernels::Kernel k, bool *gbMode, ByteIn *in, ByteOut *out)
 {
-    switch (k) {
-#ifdef HZ_KERNEL_SSE2
-    case kernels::SSE2:
-        blockLoop<kernels::Sse2>(gbMode, in, out);
+    if (inLeft(in) < 2 * BLOCK)
         return;
-#endif
-#ifdef HZ_KERNEL_NEON
-    case kernels::NEON:
-        blockLoop<kernels::Neon>(gbMode, in, out);
-        return;
-#endif
-    default:
-        blockLoop<kernels::Portable>(gbMode, in, out);
-        return;
-    }
+    kernels::runKernel<DecodeBlocks>(k, gbMode, in, out);
 }
 
 }  // namespace hzdecode

@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+#include "kernels/wholeblocks.h"
+
 namespace hzencode {
 
 namespace {
@@ -21,11 +23,82 @@ using kernels::runLength;
 
 // The most a block may write: at most 8 bytes for each input byte (the step
 // writes "~}~\n~{" and a code for a character), and what a copy may write
-// past its end.
+// past its end. A whole block writes less, and at most 576 bytes past its
+// start in an expansion that fails.
 const size_t OUT_ROOM = 9 * BLOCK;
 
-template <class K>
-uint64_t rangeBits(const unsigned char *p, ByteRange r)
+// The whole-block loop writes its block by expanding groups of bytes (the
+// GB codes of characters, the text as it is) by the shuffles of a table:
+// each of the 16 bytes of a shuffle is a byte of the group (its place
+// 0..7) or a byte of an escape, taken from the entry's extras.
+const unsigned char NONE = 0x80;
+
+struct alignas(64) Expansion {
+    unsigned char control[16];
+    unsigned char extras[16];
+    unsigned char controlHigh[16];  // the same for a group in bytes 8..15 of 16
+    unsigned char length;
+};
+
+// The shuffles for a group of 8 bytes, indexed by the mode before the group
+// (bit 0) and whether each byte is part of a character (bits 1..8); and for
+// a group of 4, by the mode before it, its 4 bytes' modes and whether each
+// is a tilde (bits 5..8). "~{" goes before a byte that opens a run of
+// characters, "~}" before one that ends it, and a tilde is written twice. A
+// group of 8 with more than four changes of mode would need more than 16
+// bytes: its length is one that no whole block gives.
+struct ExpandTables {
+    Expansion byGroup[512];
+    Expansion byQuarter[512];
+};
+
+const unsigned char TOO_LONG = 80;
+
+// The shuffle for n bytes of the given modes (bit i for byte i, the mode
+// before them in bit n) and tildes likewise.
+constexpr Expansion makeExpansion(unsigned n, unsigned modes, unsigned tildes)
+{
+    unsigned char control[40] = {}, extras[40] = {};
+    unsigned k = 0;
+    bool gbMode = modes >> n & 1;
+    for (unsigned i = 0; i < n; i++) {
+        const bool gb = modes >> i & 1;
+        if (gb != gbMode) {
+            control[k] = control[k + 1] = NONE;
+            extras[k++] = '~';
+            extras[k++] = gb ? '{' : '}';
+            gbMode = gb;
+        }
+        control[k++] = (unsigned char)i;
+        if (tildes >> i & 1)
+            control[k++] = (unsigned char)i;
+    }
+    Expansion x{};
+    x.length = k > 16 ? TOO_LONG : (unsigned char)k;
+    for (unsigned i = 0; i < 16; i++) {
+        x.control[i] = i < k ? control[i] : NONE;
+        x.controlHigh[i] = (unsigned char)(x.control[i] == NONE ? NONE : x.control[i] + 8);
+        x.extras[i] = extras[i];
+    }
+    return x;
+}
+
+constexpr ExpandTables makeExpandTables()
+{
+    ExpandTables t{};
+    for (unsigned index = 0; index < 512; index++) {
+        const unsigned before = index & 1;
+        t.byGroup[index] = makeExpansion(8, index >> 1 | before << 8, 0);
+        t.byQuarter[index] = makeExpansion(4, (index >> 1 & 15) | before << 4, index >> 5);
+    }
+    return t;
+}
+
+constexpr ExpandTables EXPAND = makeExpandTables();
+
+// The bytes of a block (at a pointer or in a Block) in the range r.
+template <class K, class Bytes>
+uint64_t rangeBits(const Bytes &p, ByteRange r)
 {
     return K::inRange(p, (unsigned char)r.lo, (unsigned char)r.hi);
 }
@@ -85,6 +158,125 @@ size_t simpleBlock(Encoder *e, const unsigned char *p, unsigned char **out, uint
     return from + n;
 }
 
+// The whole-block loop of kernel K for the layout of an encoding, with -n
+// (CR_TO_LF) or without, and no line-length control. convert takes the
+// block at p when it holds nothing but text and valid characters (a last
+// byte that is a lead waits for the next block) and writes it at o at once,
+// without a branch per run.
+//
+// In a block of valid characters every run of high bytes begins with a
+// lead and goes on in pairs, but for the last byte of a run of odd length,
+// which in SGB is a lead whose trail is below 0x80. So the leads are the
+// bytes at even places of the runs, and the block is valid when each lead
+// and each byte after a lead is in its range; in 8-bit GB (HIGH_BIT) lead
+// and trail are one range of high bytes.
+template <class K, Layout LAYOUT, bool CR_TO_LF>
+struct WholeBlocks {
+    typename K::Range lead, trail, trail2, closeLead, closeTrail;
+    unsigned char closeLeadByte, closeTrailByte;  // the pair whose code would read as "~}"
+    bool state;                                   // GB mode
+
+    bool convert(const unsigned char *&p, unsigned char *&o)
+    {
+        const bool gbMode = state;
+        const typename K::Block b = K::load(p);
+        const uint64_t high = K::high(b);
+        const uint64_t leads = kernels::pairStarts(high), trails = leads << 1;
+        if constexpr (LAYOUT == HIGH_BIT) {
+            if (K::hasHighOutside(b, lead) || (trails & ~high) != 0)
+                return false;
+        } else {
+            if (((leads & ~K::inRange(b, lead)) |
+                 (trails & ~(K::inRange(b, trail) | K::inRange(b, trail2)))) != 0)
+                return false;
+        }
+        if (K::has(b, closeLeadByte) &&
+            (leads & K::inRange(b, closeLead) &
+             (K::inRange(b, closeTrail) >> 1 | (uint64_t)(p[BLOCK] == closeTrailByte) << 63)) != 0)
+            return false;
+
+        // A lead as the last byte goes with its trail into the next block:
+        // the block ends before it, in the mode of the byte before it.
+        const uint64_t last = leads >> 63;
+        uint64_t modes = leads | trails;
+        modes ^= last << 63 & (modes ^ modes << 1);
+        const uint64_t tildes = K::has(b, '~') ? K::equal(b, '~') & ~trails : 0;
+
+        typename K::Block v;
+        if constexpr (LAYOUT == HIGH_BIT)
+            v = K::clearHigh(b);
+        else
+            v = K::sgbToGbAt(b, leads);
+        if constexpr (CR_TO_LF)
+            v = K::putAt(v, K::equal(b, '\r'), '\n');
+
+        // The mode before the byte at and the modes of the bytes from it, as
+        // the tables index them.
+        const uint64_t modesFrom0 = modes << 1 | gbMode;
+        auto modesAt = [&](size_t at) { return at == 0 ? modesFrom0 : modes >> (at - 1); };
+        // The entry for the 9 bits of modes from the byte before at, its
+        // address computed by one shift and one mask.
+        auto groupEntry = [&](size_t at) -> const Expansion & {
+            const size_t shift = 6;  // the entries are 64 bytes apart
+            static_assert(sizeof(Expansion) == 1 << shift, "");
+            const uint64_t offset = at == 0 ? modesFrom0 << shift : modes >> (at - 1 - shift);
+            return *reinterpret_cast<const Expansion *>(
+                reinterpret_cast<const unsigned char *>(EXPAND.byGroup) +
+                (offset & 0x1FF << shift));
+        };
+        size_t n = 0;
+        if (tildes == 0) {
+            kernels::forEachPlace<8>([&](auto at) {
+                const Expansion &x = groupEntry(at);
+                if constexpr (at % 16 == 0)
+                    K::template expand<at>(o + n, v, x.control, x.extras);
+                else
+                    K::template expand<at - 8>(o + n, v, x.controlHigh, x.extras);
+                n += x.length;
+            });
+        }
+        if (tildes != 0 || n > 16 * BLOCK / 8) {
+            // Tildes, or a group with too many changes of mode: in groups of 4.
+            n = 0;
+            kernels::forEachPlace<4>([&](auto at) {
+                const Expansion &x =
+                    EXPAND.byQuarter[(modesAt(at) & 0x1F) | (tildes >> at & 0xF) << 5];
+                K::template expand<at>(o + n, v, x.control, x.extras);
+                n += x.length;
+            });
+        }
+        p += BLOCK - last;
+        o += n - last;
+        state = modes >> 63;
+        return true;
+    }
+
+    static void run(Encoder *e, ByteIn *in, ByteOut *out, Encoding enc, int closeLeadByte,
+                    int closeTrailByte)
+    {
+        auto range = [](ByteRange r) { return K::range((unsigned char)r.lo, (unsigned char)r.hi); };
+        WholeBlocks w = {range(enc.lead),
+                         range(enc.trail),
+                         range(enc.trail2),
+                         K::range((unsigned char)closeLeadByte, (unsigned char)closeLeadByte),
+                         K::range((unsigned char)closeTrailByte, (unsigned char)closeTrailByte),
+                         (unsigned char)closeLeadByte,
+                         (unsigned char)closeTrailByte,
+                         e->gbMode};
+        kernels::wholeBlocks<OUT_ROOM>(in, out, w);
+        e->gbMode = w.state;
+    }
+};
+
+// Runs the whole blocks with the layout and -n as constants.
+template <class K, Layout LAYOUT, bool CR_TO_LF>
+void runWholeBlocks(Encoder *e, ByteIn *in, ByteOut *out, const Encoding &enc, int closeLead,
+                    int closeTrail)
+{
+    kernels::Apart<K>::template run<WholeBlocks<K, LAYOUT, CR_TO_LF>>(e, in, out, enc, closeLead,
+                                                                      closeTrail);
+}
+
 template <class K>
 void blockLoop(Encoder *e, ByteIn *in, ByteOut *out)
 {
@@ -100,7 +292,24 @@ void blockLoop(Encoder *e, ByteIn *in, ByteOut *out)
     int closeLead, closeTrail;
     enc.fromGb(0x7E, 0x7D, &closeLead, &closeTrail);
 
+    // The whole blocks know 8-bit GB by one range for lead and trail.
+    const bool wholeBlocks = K::WHOLE_BLOCKS && !lineControl && (!highBit || oneRange);
+
     while (inLeft(in) >= 2 * BLOCK && outRoom(out) >= OUT_ROOM) {
+        if constexpr (K::WHOLE_BLOCKS) {
+            if (wholeBlocks) {
+                if (highBit)
+                    crToLf
+                        ? runWholeBlocks<K, HIGH_BIT, true>(e, in, out, enc, closeLead, closeTrail)
+                        : runWholeBlocks<K, HIGH_BIT, false>(e, in, out, enc, closeLead,
+                                                             closeTrail);
+                else
+                    crToLf ? runWholeBlocks<K, SGB, true>(e, in, out, enc, closeLead, closeTrail)
+                           : runWholeBlocks<K, SGB, false>(e, in, out, enc, closeLead, closeTrail);
+                if (inLeft(in) < 2 * BLOCK || outRoom(out) < OUT_ROOM)
+                    break;
+            }
+        }
         const size_t base = in->pos;
         const unsigned char *const p = inNext(in);
         unsigned char *o = outNext(out);
@@ -108,7 +317,7 @@ void blockLoop(Encoder *e, ByteIn *in, ByteOut *out)
         const uint64_t stops = tildes | returns;
         const uint64_t closes = K::equal(p, (unsigned char)closeLead) &
                                 (K::equal(p, (unsigned char)closeTrail) >> 1);
-        if (highBit && !lineControl) {
+        if (!K::WHOLE_BLOCKS && highBit && !lineControl) {
             size_t k = simpleBlock<K>(e, p, &o, stops | closes);
             if (k != 0) {
                 bulkDone(in, k, out, (size_t)(o - outNext(out)));
@@ -261,25 +470,21 @@ void blockLoop(Encoder *e, ByteIn *in, ByteOut *out)
     }
 }
 
+struct EncodeBlocks {
+    template <class K>
+    static void run(Encoder *e, ByteIn *in, ByteOut *out)
+    {
+        blockLoop<K>(e, in, out);
+    }
+};
+
 }  // namespace
 
 void encodeBlocks(kernels::Kernel k, Encoder *e, ByteIn *in, ByteOut *out)
 {
-    switch (k) {
-#ifdef HZ_KERNEL_SSE2
-    case kernels::SSE2:
-        blockLoop<kernels::Sse2>(e, in, out);
+    if (inLeft(in) < 2 * BLOCK)
         return;
-#endif
-#ifdef HZ_KERNEL_NEON
-    case kernels::NEON:
-        blockLoop<kernels::Neon>(e, in, out);
-        return;
-#endif
-    default:
-        blockLoop<kernels::Portable>(e, in, out);
-        return;
-    }
+    kernels::runKernel<EncodeBlocks>(k, e, in, out);
 }
 
 }  // namespace hzencode

@@ -54,8 +54,8 @@ void runProgram(Program program, const std::vector<std::string> &args, bool plai
 std::vector<kernels::Kernel> kernelsToTest()
 {
     std::vector<kernels::Kernel> ks;
-    for (kernels::Kernel k : {kernels::PORTABLE, kernels::SSE2, kernels::NEON})
-        if (kernels::built(k))
+    for (kernels::Kernel k : kernels::ALL_KERNELS)
+        if (kernels::runs(k))
             ks.push_back(k);
     return ks;
 }

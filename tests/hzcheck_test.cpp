@@ -565,8 +565,8 @@ TEST(HzcheckProperties, TheBlockLoopsMatchTheOneByteStep)
         for (int copies = pick(rng, 0, 40); copies > 0; copies--)
             in += damaged(rng);
         Result plain = runInProcess(checking(true, kernels::PORTABLE), in);
-        for (kernels::Kernel k : {kernels::PORTABLE, kernels::SSE2, kernels::NEON}) {
-            if (!kernels::built(k))
+        for (kernels::Kernel k : kernels::ALL_KERNELS) {
+            if (!kernels::runs(k))
                 continue;
             for (const Streams &s : setups)
                 EXPECT_EQ(runInProcess(checking(false, k), in, s), plain)

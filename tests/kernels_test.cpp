@@ -4,6 +4,7 @@
 // every place of a block.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "gbcode.h"
@@ -147,6 +148,17 @@ TEST(Kernels, Sse2AgreesWithTheDefinitions)
 #endif
 }
 
+TEST(Kernels, Avx2AgreesWithTheDefinitions)
+{
+#ifdef HZ_KERNEL_AVX2
+    if (!kernels::runs(kernels::AVX2))
+        GTEST_SKIP() << "this processor has no AVX2";
+    checkKernel<kernels::Avx2>();
+#else
+    GTEST_SKIP() << "this build has no AVX2 kernel";
+#endif
+}
+
 TEST(Kernels, NeonAgreesWithTheDefinitions)
 {
 #ifdef HZ_KERNEL_NEON
@@ -154,6 +166,173 @@ TEST(Kernels, NeonAgreesWithTheDefinitions)
 #else
     GTEST_SKIP() << "this build has no NEON kernel";
 #endif
+}
+
+// A block of random bytes, each from the ranges given (a lo..hi per byte
+// chosen at random).
+using Rng = std::mt19937_64;
+
+template <class K>
+typename K::Block randomBlock(Rng &rng, Block &raw, const std::vector<std::pair<int, int>> &ranges)
+{
+    for (size_t i = 0; i < BLOCK; i++) {
+        auto [lo, hi] = ranges[rng() % ranges.size()];
+        raw.bytes[i] = (unsigned char)(lo + (int)(rng() % (unsigned)(hi - lo + 1)));
+    }
+    return K::load(raw.bytes);
+}
+
+// A mask with bits set at random, sometimes few, sometimes many.
+uint64_t randomBits(Rng &rng)
+{
+    switch (rng() % 4) {
+    case 0:
+        return rng() & rng() & rng();
+    case 1:
+        return rng() | rng();
+    default:
+        return rng();
+    }
+}
+
+// The operations of the whole-block loops against their definitions, on
+// random blocks and masks.
+template <class K>
+void checkWholeBlockOperations()
+{
+    Rng rng(7);
+    const std::vector<std::pair<int, int>> anyByte = {{0, 255}, {0x7E, 0x7E}, {0x80, 0x81}, {0x9E, 0xA1}};
+    const std::vector<std::pair<int, int>> gbBytes = {{0x21, 0x7E}, {0x21, 0x22}, {0x5F, 0x60}, {0x7D, 0x7E}};
+    for (int round = 0; round < 20000; round++) {
+        Block raw, outBytes;
+        const typename K::Block b = randomBlock<K>(rng, raw, anyByte);
+        const unsigned char *p = raw.bytes;
+        const uint64_t at = randomBits(rng);
+        const unsigned char c = (unsigned char)rng();
+        const int lo = (int)(rng() % 256), hi = (int)(rng() % 256);
+
+        uint64_t equal = 0, inRange = 0, high = 0;
+        for (size_t i = 0; i < BLOCK; i++) {
+            equal |= (uint64_t)(p[i] == c) << i;
+            inRange |= (uint64_t)(lo <= hi ? p[i] >= lo && p[i] <= hi : p[i] >= lo || p[i] <= hi) << i;
+            high |= (uint64_t)(p[i] >= 0x80) << i;
+        }
+        ASSERT_EQ(K::equal(b, c), equal);
+        ASSERT_EQ(K::inRange(b, K::range((unsigned char)lo, (unsigned char)hi)), inRange) << lo << ".." << hi;
+        ASSERT_EQ(K::has(b, c), equal != 0);
+        ASSERT_EQ(K::has(b, p[at % BLOCK]), true);
+        ASSERT_EQ(K::hasHighOutside(b, K::range((unsigned char)lo, (unsigned char)hi)), (high & ~inRange) != 0);
+
+        K::store(outBytes.bytes, K::clearHigh(b));
+        for (size_t i = 0; i < BLOCK; i++)
+            ASSERT_EQ(outBytes.bytes[i], p[i] & 0x7F);
+        K::store(outBytes.bytes, K::setHighAt(b, at));
+        for (size_t i = 0; i < BLOCK; i++)
+            ASSERT_EQ(outBytes.bytes[i], at >> i & 1 ? p[i] | 0x80 : p[i]);
+        K::store(outBytes.bytes, K::putAt(b, at, c));
+        for (size_t i = 0; i < BLOCK; i++)
+            ASSERT_EQ(outBytes.bytes[i], at >> i & 1 ? c : p[i]);
+
+        // mac2gb on any bytes; gb2mac on GB bytes, as the decoders map only
+        // units that passed the range check.
+        K::store(outBytes.bytes, K::sgbToGbAt(b, at));
+        for (size_t i = 0; i < BLOCK; i++) {
+            int row, cell, want = p[i];
+            if (at >> i & 1) {
+                mac2gb(p[i], i + 1 < BLOCK ? p[i + 1] : 0, &row, &cell);
+                want = row;
+            } else if (i > 0 && (at >> (i - 1) & 1)) {
+                mac2gb(p[i - 1], p[i], &row, &cell);
+                want = cell;
+            }
+            ASSERT_EQ(outBytes.bytes[i], (unsigned char)want) << "sgbToGbAt at " << i << " of " << std::hex << at;
+        }
+        Block gbRaw;
+        const typename K::Block gb = randomBlock<K>(rng, gbRaw, gbBytes);
+        K::store(outBytes.bytes, K::gbToSgbAt(gb, at));
+        for (size_t i = 0; i < BLOCK; i++) {
+            int lead, trail, want = gbRaw.bytes[i];
+            if (at >> i & 1) {
+                gb2mac(gbRaw.bytes[i], 0x21, &lead, &trail);
+                want = lead;
+            } else if (i > 0 && (at >> (i - 1) & 1)) {
+                gb2mac(gbRaw.bytes[i - 1], gbRaw.bytes[i], &lead, &trail);
+                want = trail;
+            }
+            ASSERT_EQ(outBytes.bytes[i], (unsigned char)want) << "gbToSgbAt at " << i << " of " << std::hex << at;
+        }
+
+        uint64_t prefix = 0, sum = 0;
+        for (size_t i = 0; i < BLOCK; i++) {
+            sum ^= at >> i & 1;
+            prefix |= sum << i;
+        }
+        ASSERT_EQ(K::prefixXor(at), prefix);
+
+        // A shuffle with every kind of place, at every place of the block.
+        unsigned char control[16], extras[16];
+        for (size_t i = 0; i < 16; i++) {
+            control[i] = (unsigned char)(rng() % 3 == 0 ? 0x80 | rng() : rng() % 4);
+            extras[i] = (unsigned char)(rng() % 2 ? 0 : rng());
+        }
+        kernels::forEachPlace<4>([&](auto place) {
+            unsigned char o[16];
+            K::template expand<place>(o, b, control, extras);
+            for (size_t i = 0; i < 16; i++)
+                ASSERT_EQ(o[i], extras[i] | (control[i] & 0x80 ? 0 : p[place + control[i]])) << place;
+        });
+        unsigned char keep[8];
+        for (unsigned char &k : keep)
+            k = (unsigned char)(rng() % 8);
+        kernels::forEachPlace<8>([&](auto place) {
+            unsigned char o[8];
+            K::template compact<place>(o, b, keep);
+            for (size_t i = 0; i < 8; i++)
+                ASSERT_EQ(o[i], p[place + keep[i]]) << place;
+        });
+    }
+}
+
+TEST(Kernels, WholeBlockOperationsAgreeWithTheDefinitions)
+{
+    checkWholeBlockOperations<kernels::Portable>();
+#ifdef HZ_KERNEL_AVX2
+    if (kernels::runs(kernels::AVX2))
+        checkWholeBlockOperations<kernels::Avx2>();
+#endif
+}
+
+// The first bytes of the pairs that runs of set bits are read as.
+TEST(Kernels, PairStartsAreTheEvenPlacesOfEachRun)
+{
+    Rng rng(8);
+    for (int round = 0; round < 100000; round++) {
+        const uint64_t x = randomBits(rng);
+        uint64_t want = 0;
+        size_t start = 0;
+        for (size_t i = 0; i < 64; i++) {
+            if (!(x >> i & 1))
+                continue;
+            if (i == 0 || !(x >> (i - 1) & 1))
+                start = i;
+            want |= (uint64_t)((i - start) % 2 == 0) << i;
+        }
+        ASSERT_EQ(kernels::pairStarts(x), want) << std::hex << x;
+    }
+}
+
+// Each compaction keeps the bytes at the set bits of its index, in order.
+TEST(Kernels, CompactTableKeepsTheMarkedBytes)
+{
+    for (unsigned bits = 0; bits < 256; bits++) {
+        unsigned n = 0;
+        for (unsigned i = 0; i < 8; i++) {
+            if (bits >> i & 1) {
+                ASSERT_EQ(kernels::COMPACT.control[bits][n++], i);
+            }
+        }
+        ASSERT_EQ(n, kernels::bitCount(bits));
+    }
 }
 
 // The 8-bit GB mappings are the high bit, as the block loops take them.

@@ -142,25 +142,21 @@ void blockLoop(ZWReader *z, ByteIn *in, ByteOut *out)
     }
 }
 
+struct ConvertBlocks {
+    template <class K>
+    static void run(ZWReader *z, ByteIn *in, ByteOut *out)
+    {
+        blockLoop<K>(z, in, out);
+    }
+};
+
 }  // namespace
 
 void convertBlocks(kernels::Kernel k, ZWReader *z, ByteIn *in, ByteOut *out)
 {
-    switch (k) {
-#ifdef HZ_KERNEL_SSE2
-    case kernels::SSE2:
-        blockLoop<kernels::Sse2>(z, in, out);
+    if (inLeft(in) < 2 * BLOCK)
         return;
-#endif
-#ifdef HZ_KERNEL_NEON
-    case kernels::NEON:
-        blockLoop<kernels::Neon>(z, in, out);
-        return;
-#endif
-    default:
-        blockLoop<kernels::Portable>(z, in, out);
-        return;
-    }
+    kernels::runKernel<ConvertBlocks>(k, z, in, out);
 }
 
 }  // namespace zwconvert

@@ -15,15 +15,45 @@
 //   void sgbToGb(p, n, o)        maps n bytes of valid SGB characters to GB
 //                                codes, as mac2gb does; likewise
 //
+// A kernel whose WHOLE_BLOCKS is true also has what the whole-block loops
+// use, which turn a block into its output at once, without a branch per
+// run: a Block type that holds 64 bytes, and
+//
+//   Block load(p), store(o, b)   the BLOCK bytes at p, to o
+//   inRange(b, lo, hi), equal(b, c), high(b)
+//                                the classifications above, of a Block
+//   Range range(lo, hi)          a test for inRange(b, r), made once for a
+//                                loop
+//   bool has(b, c)               whether any byte of b is c
+//   bool hasHighOutside(b, r)    whether any byte 0x80 or above is outside r
+//   Block clearHigh(b)           every byte with its high bit cleared
+//   Block setHighAt(b, at)       the bytes at the bits of at with it set
+//   Block putAt(b, at, c)        the bytes at the bits of at replaced by c
+//   Block sgbToGbAt(b, leads)    byte i becomes the row of mac2gb(b[i],
+//                                b[i + 1]) where bit i of leads is set (0
+//                                after the last byte), or else the cell of
+//                                mac2gb(b[i - 1], b[i]) where bit i - 1 is
+//   Block gbToSgbAt(b, rows)     likewise with gb2mac: the lead where bit i of
+//                                rows is set, the trail after it
+//   uint64_t prefixXor(x)        bit i is the XOR of bits 0..i of x
+//   void expand<AT>(o, v, c, x)  writes 16 bytes at o: byte i is x[i] OR'd
+//                                with byte AT + c[i] of v, or with 0 where
+//                                c[i] >= 0x80 (AT a multiple of 4, each c[i]
+//                                that is a place less than 16 - AT % 16)
+//   void compact<AT>(o, v, c)    writes 8 bytes at o: byte i is byte AT +
+//                                c[i] of v (AT a multiple of 8, c[i] 0..7)
+//
 // Portable is plain C++ and runs everywhere; Sse2 (x86-64) and Neon
-// (aarch64) exist where the compiler targets them and HZ_SIMD is not 0.
-// A filter instantiates its block loop for each kernel of the build and
-// runs the best one the processor has, chosen once per run.
+// (aarch64) exist where the compiler targets them and HZ_SIMD is not 0, and
+// Avx2 beside Sse2, for the x86-64 processors that have it. A filter runs
+// its block loop through runKernel, with the best kernel the processor has,
+// chosen once per run.
 #ifndef GBCODE_KERNELS_KERNELS_H
 #define GBCODE_KERNELS_KERNELS_H
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #ifndef HZ_SIMD
 #define HZ_SIMD 1
@@ -68,12 +98,77 @@ inline unsigned pairRun(uint64_t pairs)
     return runLength(pairs | ~EVEN_BITS);
 }
 
+// The number of set bits.
+inline unsigned bitCount(uint64_t bits)
+{
+#ifdef __GNUC__
+    return (unsigned)__builtin_popcountll(bits);
+#else
+    unsigned n = 0;
+    for (; bits != 0; bits &= bits - 1)
+        n++;
+    return n;
+#endif
+}
+
+// The set bits of x at even distances from the start of their run of set
+// bits (a set bit whose lower neighbour is clear, or bit 0): the first byte
+// of each pair where the runs are read as pairs, such as the lead bytes in
+// a run of high bytes or the escape starts in a run of tildes. A run that
+// starts at an odd place is found by the carry of adding one at its start,
+// which clears it and stops past its end.
+inline uint64_t pairStarts(uint64_t x)
+{
+    const uint64_t oddStarts = x & ~(x << 1) & ~EVEN_BITS;
+    const uint64_t evenRuns = (x + oddStarts) & x;
+    return (evenRuns & EVEN_BITS) | (x & ~evenRuns & ~EVEN_BITS);
+}
+
+// Calls f(std::integral_constant<size_t, AT>()) for AT = 0, STEP, 2 STEP,
+// .. below BLOCK, each AT a constant, as the places of expand and compact
+// must be.
+template <size_t STEP, class F, size_t... I>
+inline void forEachPlace(F f, std::index_sequence<I...>)
+{
+    (f(std::integral_constant<size_t, I * STEP>()), ...);
+}
+
+template <size_t STEP, class F>
+inline void forEachPlace(F f)
+{
+    forEachPlace<STEP>(f, std::make_index_sequence<BLOCK / STEP>());
+}
+
+// For each set of 8 bits, the places of the set bits from the lowest: the
+// control of compact that keeps the bytes of a group of 8 at those bits.
+struct CompactTable {
+    unsigned char control[256][8];
+};
+
+constexpr CompactTable makeCompactTable()
+{
+    CompactTable t{};
+    for (unsigned bits = 0; bits < 256; bits++) {
+        unsigned n = 0;
+        for (unsigned i = 0; i < 8; i++)
+            if (bits >> i & 1)
+                t.control[bits][n++] = (unsigned char)i;
+    }
+    return t;
+}
+
+inline constexpr CompactTable COMPACT = makeCompactTable();
+
 }  // namespace kernels
 
 #include "portable.h"
 #if HZ_SIMD && defined(__SSE2__) && defined(__GNUC__)
 #include "sse2.h"
 #define HZ_KERNEL_SSE2 1
+#endif
+#if HZ_SIMD && defined(__x86_64__) && defined(__GNUC__)
+#include "avx2.h"
+#define HZ_KERNEL_AVX2 1
 #endif
 #if HZ_SIMD && defined(__ARM_NEON) && defined(__aarch64__) && defined(__GNUC__) && \
     __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -84,10 +179,10 @@ inline unsigned pairRun(uint64_t pairs)
 namespace kernels {
 
 // The kernels by name, for the tests and harnesses that run each of them.
-enum Kernel { PORTABLE, SSE2, NEON };
+enum Kernel { PORTABLE, SSE2, AVX2, NEON };
+const Kernel ALL_KERNELS[] = {PORTABLE, SSE2, AVX2, NEON};
 
-// Whether this build holds kernel k (the processor then runs it: SSE2 is
-// part of every x86-64 processor, NEON of every aarch64 one).
+// Whether this build holds kernel k.
 inline bool built(Kernel k)
 {
     switch (k) {
@@ -95,6 +190,12 @@ inline bool built(Kernel k)
         return true;
     case SSE2:
 #ifdef HZ_KERNEL_SSE2
+        return true;
+#else
+        return false;
+#endif
+    case AVX2:
+#ifdef HZ_KERNEL_AVX2
         return true;
 #else
         return false;
@@ -109,15 +210,40 @@ inline bool built(Kernel k)
     return false;
 }
 
+// Whether this build holds kernel k and this processor runs it. SSE2 is
+// part of every x86-64 processor and NEON of every aarch64 one; AVX2 and
+// the instructions its kernel uses with it are asked of the processor once.
+inline bool runs(Kernel k)
+{
+#ifdef HZ_KERNEL_AVX2
+    if (k == AVX2) {
+        static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                                __builtin_cpu_supports("pclmul") &&
+                                __builtin_cpu_supports("popcnt");
+        return has;
+    }
+#endif
+    return built(k);
+}
+
 inline const char *name(Kernel k)
 {
-    return k == SSE2 ? "sse2" : k == NEON ? "neon" : "portable";
+    switch (k) {
+    case SSE2:
+        return "sse2";
+    case AVX2:
+        return "avx2";
+    case NEON:
+        return "neon";
+    default:
+        return "portable";
+    }
 }
 
 // The kernel a filter runs when nothing else is asked for.
 inline Kernel best()
 {
-    return built(SSE2) ? SSE2 : built(NEON) ? NEON : PORTABLE;
+    return runs(AVX2) ? AVX2 : runs(SSE2) ? SSE2 : runs(NEON) ? NEON : PORTABLE;
 }
 
 // Whether the block loops beat the byte-at-a-time loop here: the portable
@@ -126,6 +252,62 @@ inline Kernel best()
 inline bool blockLoopsPay()
 {
     return best() != PORTABLE;
+}
+
+// Apart<K>::run<F>(args...) calls F::run(args...) for code made for kernel
+// K: as it is, or for AVX2 as a function of its own that is compiled for
+// AVX2 with everything it calls that can be inlined inlined, so that all of
+// it is AVX2 code.
+template <class K>
+struct Apart {
+    template <class F, class... Args>
+    static auto run(Args... args)
+    {
+        return F::run(args...);
+    }
+};
+
+#ifdef HZ_KERNEL_AVX2
+template <>
+struct Apart<Avx2> {
+    template <class F, class... Args>
+    HZ_AVX2 __attribute__((flatten, noinline)) static auto run(Args... args)
+    {
+        return F::run(args...);
+    }
+};
+#endif
+
+template <class Loop, class K>
+struct LoopOf {
+    template <class... Args>
+    static auto run(Args... args)
+    {
+        return Loop::template run<K>(args...);
+    }
+};
+
+// Runs Loop::run<K>(args...), a library's block loop, with K the struct of
+// kernel k, which must be one that runs here.
+template <class Loop, class... Args>
+auto runKernel(Kernel k, Args... args)
+{
+    switch (k) {
+#ifdef HZ_KERNEL_AVX2
+    case AVX2:
+        return Apart<Avx2>::run<LoopOf<Loop, Avx2>>(args...);
+#endif
+#ifdef HZ_KERNEL_SSE2
+    case SSE2:
+        return Loop::template run<Sse2>(args...);
+#endif
+#ifdef HZ_KERNEL_NEON
+    case NEON:
+        return Loop::template run<Neon>(args...);
+#endif
+    default:
+        return Loop::template run<Portable>(args...);
+    }
 }
 
 }  // namespace kernels

@@ -9,6 +9,8 @@
 namespace kernels {
 
 struct Neon {
+    static const bool WHOLE_BLOCKS = false;
+
     // The 64 bytes of four comparisons (each byte 0x00 or 0xFF) as bits:
     // each byte keeps its own bit of its group of 8, and pairwise additions
     // gather the groups into bytes.

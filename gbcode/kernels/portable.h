@@ -12,6 +12,8 @@
 namespace kernels {
 
 struct Portable {
+    static const bool WHOLE_BLOCKS = true;
+
     // The 8 bytes at p as a word whose lowest byte is p[0].
     static uint64_t word(const unsigned char *p)
     {
@@ -76,6 +78,145 @@ struct Portable {
             o[i] = (unsigned char)row;
             o[i + 1] = (unsigned char)cell;
         }
+    }
+
+    // The operations of the whole-block loops, on a block held as bytes.
+    struct Block {
+        unsigned char b[BLOCK];
+    };
+
+    static Block load(const unsigned char *p)
+    {
+        Block k;
+        memcpy(k.b, p, BLOCK);
+        return k;
+    }
+
+    static void store(unsigned char *o, const Block &k)
+    {
+        memcpy(o, k.b, BLOCK);
+    }
+
+    static uint64_t inRange(const Block &k, unsigned char lo, unsigned char hi)
+    {
+        return inRange(k.b, lo, hi);
+    }
+
+    struct Range {
+        unsigned char lo, hi;
+    };
+
+    static Range range(unsigned char lo, unsigned char hi)
+    {
+        return Range{lo, hi};
+    }
+
+    static uint64_t inRange(const Block &k, const Range &r)
+    {
+        return inRange(k.b, r.lo, r.hi);
+    }
+
+    static bool has(const Block &k, unsigned char c)
+    {
+        return equal(k, c) != 0;
+    }
+
+    static bool hasHighOutside(const Block &k, const Range &r)
+    {
+        return (high(k) & ~inRange(k, r)) != 0;
+    }
+
+    static uint64_t equal(const Block &k, unsigned char c)
+    {
+        return inRange(k.b, c, c);
+    }
+
+    static uint64_t high(const Block &k)
+    {
+        return high(k.b);
+    }
+
+    static Block clearHigh(Block k)
+    {
+        for (unsigned char &c : k.b)
+            c &= 0x7F;
+        return k;
+    }
+
+    static Block setHighAt(Block k, uint64_t at)
+    {
+        for (size_t i = 0; i < BLOCK; i++)
+            if (at >> i & 1)
+                k.b[i] |= 0x80;
+        return k;
+    }
+
+    static Block putAt(Block k, uint64_t at, unsigned char c)
+    {
+        for (size_t i = 0; i < BLOCK; i++)
+            if (at >> i & 1)
+                k.b[i] = c;
+        return k;
+    }
+
+    // Byte i becomes the row of mac2gb(b[i], b[i + 1]) where bit i of
+    // leads is set (a trail of 0 after the block's last byte), or else the
+    // cell of mac2gb(b[i - 1], b[i]) where bit i - 1 is set.
+    static Block sgbToGbAt(const Block &k, uint64_t leads)
+    {
+        Block o = k;
+        for (size_t i = 0; i < BLOCK; i++) {
+            int row, cell;
+            if (leads >> i & 1) {
+                mac2gb(k.b[i], i + 1 < BLOCK ? k.b[i + 1] : 0, &row, &cell);
+                o.b[i] = (unsigned char)row;
+            } else if (i > 0 && (leads >> (i - 1) & 1)) {
+                mac2gb(k.b[i - 1], k.b[i], &row, &cell);
+                o.b[i] = (unsigned char)cell;
+            }
+        }
+        return o;
+    }
+
+    // Byte i becomes the lead of gb2mac(b[i], b[i + 1]) where bit i of rows
+    // is set, or else the trail of gb2mac(b[i - 1], b[i]) where bit i - 1 is
+    // set.
+    static Block gbToSgbAt(const Block &k, uint64_t rows)
+    {
+        Block o = k;
+        for (size_t i = 0; i < BLOCK; i++) {
+            int lead, trail;
+            if (rows >> i & 1) {
+                gb2mac(k.b[i], 0x21, &lead, &trail);
+                o.b[i] = (unsigned char)lead;
+            } else if (i > 0 && (rows >> (i - 1) & 1)) {
+                gb2mac(k.b[i - 1], k.b[i], &lead, &trail);
+                o.b[i] = (unsigned char)trail;
+            }
+        }
+        return o;
+    }
+
+    static uint64_t prefixXor(uint64_t x)
+    {
+        for (unsigned shift = 1; shift < 64; shift *= 2)
+            x ^= x << shift;
+        return x;
+    }
+
+    template <size_t AT>
+    static void expand(unsigned char *o, const Block &v, const unsigned char *control,
+                       const unsigned char *extras)
+    {
+        for (size_t i = 0; i < 16; i++)
+            o[i] = (unsigned char)((control[i] & 0x80 ? 0 : v.b[AT + control[i]]) | extras[i]);
+    }
+
+    template <size_t AT>
+    static void compact(unsigned char *o, const Block &v, const unsigned char *control)
+    {
+        for (size_t i = 0; i < 8; i++)
+            o[i] = v.b[AT + control[i]];
     }
 };
 

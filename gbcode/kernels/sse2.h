@@ -9,6 +9,8 @@
 namespace kernels {
 
 struct Sse2 {
+    static const bool WHOLE_BLOCKS = false;
+
     static __m128i load(const unsigned char *p)
     {
         return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));

@@ -1,0 +1,361 @@
+// The kernel for x86-64 processors with AVX2: 32 bytes per instruction,
+// byte shuffles by table for the whole-block loops, and the prefix XOR of a
+// mask by one carry-less multiplication.
+//
+// Every function here carries the target attribute, so that the rest of a
+// program stays on the SSE2 baseline and runs on any x86-64 processor; a
+// filter enters this kernel only through kernels::runKernel, and only when
+// the processor has what HZ_AVX2 names (kernels::runs). The block loops it
+// runs are inlined into one function that carries the attribute too, so the
+// instantiation with this kernel is AVX2 code from end to end, while the
+// inline helpers of other headers keep their baseline copies.
+#ifndef GBCODE_KERNELS_AVX2_H
+#define GBCODE_KERNELS_AVX2_H
+
+#include <immintrin.h>
+
+#define HZ_AVX2 __attribute__((target("avx2,bmi,pclmul,popcnt")))
+
+namespace kernels {
+
+struct Avx2 {
+    static const bool WHOLE_BLOCKS = true;
+
+    // A block of 64 bytes in two registers.
+    struct Block {
+        __m256i lo, hi;
+    };
+
+    HZ_AVX2 static __m256i load32(const unsigned char *p)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    }
+
+    HZ_AVX2 static void store32(unsigned char *o, __m256i v)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(o), v);
+    }
+
+    HZ_AVX2 static Block load(const unsigned char *p)
+    {
+        return Block{load32(p), load32(p + 32)};
+    }
+
+    HZ_AVX2 static void store(unsigned char *o, const Block &b)
+    {
+        store32(o, b.lo);
+        store32(o + 32, b.hi);
+    }
+
+    // The high bit of each byte of a pair of comparisons (each byte 0x00 or
+    // 0xFF), bit i for byte i.
+    HZ_AVX2 static uint64_t bits(__m256i lo, __m256i hi)
+    {
+        return (uint64_t)(uint32_t)_mm256_movemask_epi8(lo) |
+               (uint64_t)(uint32_t)_mm256_movemask_epi8(hi) << 32;
+    }
+
+    HZ_AVX2 static uint64_t equal(const Block &b, unsigned char c)
+    {
+        const __m256i v = _mm256_set1_epi8((char)c);
+        return bits(_mm256_cmpeq_epi8(b.lo, v), _mm256_cmpeq_epi8(b.hi, v));
+    }
+
+    // A test for the bytes lo..hi: b lies in it exactly when b - lo (modulo
+    // 256) is at most hi - lo, that is when b - lo - 0x80, as a signed
+    // byte, is below hi - lo - 0x7F, or always when hi - lo is 0xFF.
+    struct Range {
+        __m256i shift, limit, all;
+    };
+
+    HZ_AVX2 static Range range(unsigned char lo, unsigned char hi)
+    {
+        const unsigned width = (unsigned char)(hi - lo);
+        return Range{_mm256_set1_epi8((char)(unsigned char)(0x80 - lo)),
+                     _mm256_set1_epi8((char)(width - 0x7F)),
+                     _mm256_set1_epi8(width == 0xFF ? -1 : 0)};
+    }
+
+    HZ_AVX2 static __m256i inRange(__m256i v, const Range &r)
+    {
+        return _mm256_or_si256(_mm256_cmpgt_epi8(r.limit, _mm256_add_epi8(v, r.shift)), r.all);
+    }
+
+    HZ_AVX2 static uint64_t inRange(const Block &b, const Range &r)
+    {
+        return bits(inRange(b.lo, r), inRange(b.hi, r));
+    }
+
+    HZ_AVX2 static uint64_t inRange(const Block &b, unsigned char lo, unsigned char hi)
+    {
+        return inRange(b, range(lo, hi));
+    }
+
+    // Whether any byte is c; whether any byte 0x80 or above lies outside r.
+    HZ_AVX2 static bool has(const Block &b, unsigned char c)
+    {
+        const __m256i v = _mm256_set1_epi8((char)c);
+        return !_mm256_testz_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(b.lo, v), _mm256_cmpeq_epi8(b.hi, v)),
+            _mm256_set1_epi8(-1));
+    }
+
+    HZ_AVX2 static bool hasHighOutside(const Block &b, const Range &r)
+    {
+        __m256i lo = _mm256_andnot_si256(inRange(b.lo, r), b.lo),
+                hi = _mm256_andnot_si256(inRange(b.hi, r), b.hi);
+        return !_mm256_testz_si256(_mm256_or_si256(lo, hi), _mm256_set1_epi8((char)0x80));
+    }
+
+    HZ_AVX2 static uint64_t high(const Block &b)
+    {
+        return bits(b.lo, b.hi);
+    }
+
+    // The classifications of the block at p, for the loops that walk a block
+    // run by run.
+    HZ_AVX2 static uint64_t inRange(const unsigned char *p, unsigned char lo, unsigned char hi)
+    {
+        return inRange(load(p), lo, hi);
+    }
+
+    HZ_AVX2 static uint64_t equal(const unsigned char *p, unsigned char c)
+    {
+        return equal(load(p), c);
+    }
+
+    HZ_AVX2 static uint64_t high(const unsigned char *p)
+    {
+        return high(load(p));
+    }
+
+    // 0xFF in each byte whose bit is set in the 32 bits m, 0x00 elsewhere.
+    HZ_AVX2 static __m256i bytesOf(uint32_t m)
+    {
+        // Byte i takes byte i / 8 of m, then keeps the bit of its place.
+        const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2,
+                                                2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+        const __m256i place = _mm256_set1_epi64x((long long)0x8040201008040201u);
+        __m256i v = _mm256_shuffle_epi8(_mm256_set1_epi32((int)m), spread);
+        return _mm256_cmpeq_epi8(_mm256_and_si256(v, place), place);
+    }
+
+    HZ_AVX2 static Block bytesOf(uint64_t m)
+    {
+        return Block{bytesOf((uint32_t)m), bytesOf((uint32_t)(m >> 32))};
+    }
+
+    // The block one byte on: byte i of the result is byte i + 1 of b, and
+    // the last byte is 0.
+    HZ_AVX2 static Block next(const Block &b)
+    {
+        // Each half's bytes 1..31, then the first byte of the half after it.
+        __m256i loCarry = _mm256_permute2x128_si256(b.lo, b.hi, 0x21);
+        __m256i hiCarry = _mm256_permute2x128_si256(b.hi, b.hi, 0x81);
+        return Block{_mm256_alignr_epi8(loCarry, b.lo, 1), _mm256_alignr_epi8(hiCarry, b.hi, 1)};
+    }
+
+    // The block one byte back: byte i of the result is byte i - 1 of b, and
+    // the first byte is 0.
+    HZ_AVX2 static Block previous(const Block &b)
+    {
+        __m256i loCarry = _mm256_permute2x128_si256(b.lo, b.lo, 0x08);
+        __m256i hiCarry = _mm256_permute2x128_si256(b.lo, b.hi, 0x21);
+        return Block{_mm256_alignr_epi8(b.lo, loCarry, 15), _mm256_alignr_epi8(b.hi, hiCarry, 15)};
+    }
+
+    HZ_AVX2 static Block select(const Block &mask, const Block &yes, const Block &no)
+    {
+        return Block{_mm256_blendv_epi8(no.lo, yes.lo, mask.lo),
+                     _mm256_blendv_epi8(no.hi, yes.hi, mask.hi)};
+    }
+
+    // Each byte with its high bit cleared.
+    HZ_AVX2 static Block clearHigh(const Block &b)
+    {
+        const __m256i low7 = _mm256_set1_epi8(0x7F);
+        return Block{_mm256_and_si256(b.lo, low7), _mm256_and_si256(b.hi, low7)};
+    }
+
+    // The bytes whose bits are set in at, with their high bit set.
+    HZ_AVX2 static Block setHighAt(const Block &b, uint64_t at)
+    {
+        const __m256i bit = _mm256_set1_epi8((char)0x80);
+        Block m = bytesOf(at);
+        return Block{_mm256_or_si256(b.lo, _mm256_and_si256(m.lo, bit)),
+                     _mm256_or_si256(b.hi, _mm256_and_si256(m.hi, bit))};
+    }
+
+    // The bytes whose bits are set in at replaced by c.
+    HZ_AVX2 static Block putAt(const Block &b, uint64_t at, unsigned char c)
+    {
+        const __m256i v = _mm256_set1_epi8((char)c);
+        return select(bytesOf(at), Block{v, v}, b);
+    }
+
+    // mac2gb on 32 bytes: the row where isLead, from the byte and the one
+    // after it, the cell where isTrail, and the byte itself elsewhere.
+    HZ_AVX2 static __m256i gbFromSgb(__m256i b, __m256i after, __m256i isLead, __m256i isTrail)
+    {
+        // Row: (lead - 0x81) * 2 + 0x21, and one more when the trail is 0x9F
+        // or above (an even row).
+        __m256i d = _mm256_sub_epi8(b, _mm256_set1_epi8((char)0x81));
+        __m256i evenRow = _mm256_cmpeq_epi8(_mm256_max_epu8(after, _mm256_set1_epi8((char)0x9F)),
+                                            after);
+        __m256i row = _mm256_sub_epi8(
+            _mm256_add_epi8(_mm256_add_epi8(d, d), _mm256_set1_epi8(0x21)), evenRow);
+        // Cell: trail - 0x1F, one less from 0x80 on (0x7F is skipped), and
+        // 0x5E less again for the even rows, from 0x9F on.
+        __m256i from80 = _mm256_cmpgt_epi8(_mm256_setzero_si256(), b);
+        __m256i from9F = _mm256_cmpeq_epi8(_mm256_max_epu8(b, _mm256_set1_epi8((char)0x9F)), b);
+        __m256i cell = _mm256_add_epi8(_mm256_sub_epi8(b, _mm256_set1_epi8(0x1F)), from80);
+        cell = _mm256_sub_epi8(cell, _mm256_and_si256(from9F, _mm256_set1_epi8(0x5E)));
+        return _mm256_blendv_epi8(_mm256_blendv_epi8(b, cell, isTrail), row, isLead);
+    }
+
+    HZ_AVX2 static Block sgbToGbAt(const Block &b, uint64_t leads)
+    {
+        Block after = next(b), lead = bytesOf(leads), trail = bytesOf(leads << 1);
+        return Block{gbFromSgb(b.lo, after.lo, lead.lo, trail.lo),
+                     gbFromSgb(b.hi, after.hi, lead.hi, trail.hi)};
+    }
+
+    // gb2mac on 32 bytes: the lead where isRow, the trail where isCell, from
+    // the byte and the one before it, and the byte itself elsewhere.
+    HZ_AVX2 static __m256i sgbFromGb(__m256i b, __m256i before, __m256i isRow, __m256i isCell)
+    {
+        // Lead: (row - 0x21) / 2 + 0x81.
+        __m256i half = _mm256_and_si256(
+            _mm256_srli_epi16(_mm256_sub_epi8(b, _mm256_set1_epi8(0x21)), 1),
+            _mm256_set1_epi8(0x7F));
+        __m256i lead = _mm256_add_epi8(half, _mm256_set1_epi8((char)0x81));
+        // Trail: odd rows take 0x40..0x7E, then 0x80 on (0x7F is skipped);
+        // even rows take 0x9F..0xFC.
+        const __m256i one = _mm256_set1_epi8(1);
+        __m256i oddRow = _mm256_cmpeq_epi8(_mm256_and_si256(before, one), one);
+        __m256i oddTrail = _mm256_sub_epi8(_mm256_add_epi8(b, _mm256_set1_epi8(0x1F)),
+                                           _mm256_cmpgt_epi8(b, _mm256_set1_epi8(0x5F)));
+        __m256i evenTrail = _mm256_add_epi8(b, _mm256_set1_epi8(0x7E));
+        __m256i trail = _mm256_blendv_epi8(evenTrail, oddTrail, oddRow);
+        return _mm256_blendv_epi8(_mm256_blendv_epi8(b, trail, isCell), lead, isRow);
+    }
+
+    HZ_AVX2 static Block gbToSgbAt(const Block &b, uint64_t rows)
+    {
+        Block before = previous(b), row = bytesOf(rows), cell = bytesOf(rows << 1);
+        return Block{sgbFromGb(b.lo, before.lo, row.lo, cell.lo),
+                     sgbFromGb(b.hi, before.hi, row.hi, cell.hi)};
+    }
+
+    // Bit i: the XOR of bits 0..i of x.
+    HZ_AVX2 static uint64_t prefixXor(uint64_t x)
+    {
+        __m128i v = _mm_clmulepi64_si128(_mm_cvtsi64_si128((long long)x), _mm_set1_epi8(-1), 0);
+        return (uint64_t)_mm_cvtsi128_si64(v);
+    }
+
+    // The 16 bytes of b from byte AT, rounded down to a multiple of 16.
+    template <size_t AT>
+    HZ_AVX2 static __m128i lane(const Block &b)
+    {
+        const __m256i &half = AT < 32 ? b.lo : b.hi;
+        return AT % 32 < 16 ? _mm256_castsi256_si128(half) : _mm256_extracti128_si256(half, 1);
+    }
+
+    // The control of a shuffle of the lane of byte AT, for a control that
+    // counts its places from byte AT.
+    template <size_t AT>
+    HZ_AVX2 static __m128i fromLane(__m128i control)
+    {
+        return AT % 16 == 0 ? control : _mm_or_si128(control, _mm_set1_epi8((char)(AT % 16)));
+    }
+
+    template <size_t AT>
+    HZ_AVX2 static void expand(unsigned char *o, const Block &v, const unsigned char *control,
+                               const unsigned char *extras)
+    {
+        __m128i c = fromLane<AT>(_mm_loadu_si128(reinterpret_cast<const __m128i *>(control)));
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(extras));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o),
+                         _mm_or_si128(_mm_shuffle_epi8(lane<AT>(v), c), x));
+    }
+
+    template <size_t AT>
+    HZ_AVX2 static void compact(unsigned char *o, const Block &v, const unsigned char *control)
+    {
+        __m128i c = fromLane<AT>(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(control)));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(o), _mm_shuffle_epi8(lane<AT>(v), c));
+    }
+
+    // Copies a whole block at a time: a loop whose length depends on the
+    // data would cost a mispredicted branch per run.
+    HZ_AVX2 static void copy(const unsigned char *p, size_t n, unsigned char *o, unsigned char flip)
+    {
+        const __m256i bits = _mm256_set1_epi8((char)flip);
+        size_t i = 0;
+        do {
+            store32(o + i, _mm256_xor_si256(load32(p + i), bits));
+            store32(o + i + 32, _mm256_xor_si256(load32(p + i + 32), bits));
+            i += 64;
+        } while (i < n);
+    }
+
+    // gb2mac on 16 GB codes (row, cell), each a little-endian 16-bit word.
+    HZ_AVX2 static __m256i sgbFromGbPairs(__m256i v)
+    {
+        const __m256i low = _mm256_set1_epi16(0x00FF);
+        __m256i row = _mm256_and_si256(v, low), cell = _mm256_srli_epi16(v, 8);
+        __m256i lead = _mm256_add_epi16(
+            _mm256_srli_epi16(_mm256_sub_epi16(row, _mm256_set1_epi16(0x21)), 1),
+            _mm256_set1_epi16(0x81));
+        __m256i odd = _mm256_cmpeq_epi16(_mm256_and_si256(row, _mm256_set1_epi16(1)),
+                                         _mm256_set1_epi16(1));
+        __m256i oddTrail = _mm256_sub_epi16(_mm256_add_epi16(cell, _mm256_set1_epi16(0x1F)),
+                                            _mm256_cmpgt_epi16(cell, _mm256_set1_epi16(0x5F)));
+        __m256i evenTrail = _mm256_add_epi16(cell, _mm256_set1_epi16(0x7E));
+        __m256i trail = _mm256_blendv_epi8(evenTrail, oddTrail, odd);
+        return _mm256_or_si256(_mm256_and_si256(lead, low), _mm256_slli_epi16(trail, 8));
+    }
+
+    // mac2gb on 16 valid SGB characters (lead, trail).
+    HZ_AVX2 static __m256i gbFromSgbPairs(__m256i v)
+    {
+        __m256i lead = _mm256_and_si256(v, _mm256_set1_epi16(0x00FF)),
+                trail = _mm256_srli_epi16(v, 8);
+        __m256i even = _mm256_cmpgt_epi16(trail, _mm256_set1_epi16(0x9E));
+        __m256i row = _mm256_sub_epi16(
+            _mm256_add_epi16(_mm256_slli_epi16(_mm256_sub_epi16(lead, _mm256_set1_epi16(0x81)), 1),
+                             _mm256_set1_epi16(0x21)),
+            even);
+        __m256i cell = _mm256_add_epi16(_mm256_sub_epi16(trail, _mm256_set1_epi16(0x1F)),
+                                        _mm256_cmpgt_epi16(trail, _mm256_set1_epi16(0x7F)));
+        cell = _mm256_sub_epi16(cell, _mm256_and_si256(even, _mm256_set1_epi16(0x5E)));
+        return _mm256_or_si256(_mm256_and_si256(row, _mm256_set1_epi16(0x00FF)),
+                               _mm256_slli_epi16(cell, 8));
+    }
+
+    // Like copy, a whole block at a time.
+    HZ_AVX2 static void gbToSgb(const unsigned char *p, size_t n, unsigned char *o)
+    {
+        size_t i = 0;
+        do {
+            store32(o + i, sgbFromGbPairs(load32(p + i)));
+            store32(o + i + 32, sgbFromGbPairs(load32(p + i + 32)));
+            i += 64;
+        } while (i < n);
+    }
+
+    HZ_AVX2 static void sgbToGb(const unsigned char *p, size_t n, unsigned char *o)
+    {
+        size_t i = 0;
+        do {
+            store32(o + i, gbFromSgbPairs(load32(p + i)));
+            store32(o + i + 32, gbFromSgbPairs(load32(p + i + 32)));
+            i += 64;
+        } while (i < n);
+    }
+};
+
+}  // namespace kernels
+
+#endif
