@@ -220,6 +220,8 @@ void checkWholeBlockOperations()
         ASSERT_EQ(K::equal(b, c), equal);
         ASSERT_EQ(K::inRange(b, K::range((unsigned char)lo, (unsigned char)hi)), inRange) << lo << ".." << hi;
         ASSERT_EQ(K::has(b, c), equal != 0);
+        ASSERT_EQ(K::hasHigh(b), high != 0);
+        ASSERT_EQ(K::equalEither(b, c, p[at % BLOCK]), equal | K::equal(b, p[at % BLOCK]));
         ASSERT_EQ(K::has(b, p[at % BLOCK]), true);
         ASSERT_EQ(K::hasHighOutside(b, K::range((unsigned char)lo, (unsigned char)hi)), (high & ~inRange) != 0);
 
@@ -281,14 +283,25 @@ void checkWholeBlockOperations()
             for (size_t i = 0; i < 16; i++)
                 ASSERT_EQ(o[i], extras[i] | (control[i] & 0x80 ? 0 : p[place + control[i]])) << place;
         });
-        unsigned char keep[8];
-        for (unsigned char &k : keep)
-            k = (unsigned char)(rng() % 8);
+        unsigned char keep[8], keep2[8];
+        for (size_t i = 0; i < 8; i++) {
+            keep[i] = (unsigned char)(rng() % 8);
+            keep2[i] = (unsigned char)(rng() % 8);
+        }
         kernels::forEachPlace<8>([&](auto place) {
             unsigned char o[8];
             K::template compact<place>(o, b, keep);
             for (size_t i = 0; i < 8; i++)
                 ASSERT_EQ(o[i], p[place + keep[i]]) << place;
+        });
+        const size_t n = rng() % 9;
+        kernels::forEachPlace<16>([&](auto place) {
+            unsigned char o[16];
+            K::template compactPair<place>(o, b, keep, keep2, n);
+            for (size_t i = 0; i < n; i++)
+                ASSERT_EQ(o[i], p[place + keep[i]]) << place;
+            for (size_t i = 0; i < 8; i++)
+                ASSERT_EQ(o[n + i], p[place + 8 + keep2[i]]) << place;
         });
     }
 }

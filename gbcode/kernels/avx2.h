@@ -91,6 +91,20 @@ struct Avx2 {
         return inRange(b, range(lo, hi));
     }
 
+    // Bit i set when byte i is c or d.
+    HZ_AVX2 static uint64_t equalEither(const Block &b, unsigned char c, unsigned char d)
+    {
+        const __m256i u = _mm256_set1_epi8((char)c), v = _mm256_set1_epi8((char)d);
+        return bits(_mm256_or_si256(_mm256_cmpeq_epi8(b.lo, u), _mm256_cmpeq_epi8(b.lo, v)),
+                    _mm256_or_si256(_mm256_cmpeq_epi8(b.hi, u), _mm256_cmpeq_epi8(b.hi, v)));
+    }
+
+    // Whether any byte is 0x80 or above.
+    HZ_AVX2 static bool hasHigh(const Block &b)
+    {
+        return !_mm256_testz_si256(_mm256_or_si256(b.lo, b.hi), _mm256_set1_epi8((char)0x80));
+    }
+
     // Whether any byte is c; whether any byte 0x80 or above lies outside r.
     HZ_AVX2 static bool has(const Block &b, unsigned char c)
     {
@@ -285,6 +299,21 @@ struct Avx2 {
     {
         __m128i c = fromLane<AT>(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(control)));
         _mm_storel_epi64(reinterpret_cast<__m128i *>(o), _mm_shuffle_epi8(lane<AT>(v), c));
+    }
+
+    // Both groups of a lane by one shuffle, the second written n bytes on.
+    template <size_t AT>
+    HZ_AVX2 static void compactPair(unsigned char *o, const Block &v, const unsigned char *first,
+                                    const unsigned char *second, size_t n)
+    {
+        static_assert(AT % 16 == 0, "a pair is a lane");
+        __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(first));
+        c = _mm_castpd_si128(
+            _mm_loadh_pd(_mm_castsi128_pd(c), reinterpret_cast<const double *>(second)));
+        c = _mm_add_epi8(c, _mm_set_epi64x(0x0808080808080808, 0));
+        __m128i r = _mm_shuffle_epi8(lane<AT>(v), c);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(o), r);
+        _mm_storeh_pd(reinterpret_cast<double *>(o + n), _mm_castsi128_pd(r));
     }
 
     // Copies a whole block at a time: a loop whose length depends on the

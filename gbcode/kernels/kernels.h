@@ -24,7 +24,9 @@
 //                                the classifications above, of a Block
 //   Range range(lo, hi)          a test for inRange(b, r), made once for a
 //                                loop
+//   uint64_t equalEither(b, c, d) bit i set when b[i] is c or d
 //   bool has(b, c)               whether any byte of b is c
+//   bool hasHigh(b)              whether any byte of b is 0x80 or above
 //   bool hasHighOutside(b, r)    whether any byte 0x80 or above is outside r
 //   Block clearHigh(b)           every byte with its high bit cleared
 //   Block setHighAt(b, at)       the bytes at the bits of at with it set
@@ -42,6 +44,9 @@
 //                                that is a place less than 16 - AT % 16)
 //   void compact<AT>(o, v, c)    writes 8 bytes at o: byte i is byte AT +
 //                                c[i] of v (AT a multiple of 8, c[i] 0..7)
+//   void compactPair<AT>(o, v, c, d, n)
+//                                compact<AT>(o, v, c), then compact<AT + 8>(o
+//                                + n, v, d) (AT a multiple of 16, n <= 8)
 //
 // Portable is plain C++ and runs everywhere; Sse2 (x86-64) and Neon
 // (aarch64) exist where the compiler targets them and HZ_SIMD is not 0, and

@@ -116,6 +116,16 @@ struct Portable {
         return inRange(k.b, r.lo, r.hi);
     }
 
+    static uint64_t equalEither(const Block &k, unsigned char c, unsigned char d)
+    {
+        return equal(k, c) | equal(k, d);
+    }
+
+    static bool hasHigh(const Block &k)
+    {
+        return high(k) != 0;
+    }
+
     static bool has(const Block &k, unsigned char c)
     {
         return equal(k, c) != 0;
@@ -217,6 +227,14 @@ struct Portable {
     {
         for (size_t i = 0; i < 8; i++)
             o[i] = v.b[AT + control[i]];
+    }
+
+    template <size_t AT>
+    static void compactPair(unsigned char *o, const Block &v, const unsigned char *first,
+                            const unsigned char *second, size_t n)
+    {
+        compact<AT>(o, v, first);
+        compact<AT + 8>(o + n, v, second);
     }
 };
 
