@@ -4,9 +4,11 @@
 // time; and output that must not wait for more input. The rules:
 // - A failed write of standard output gives "write error: <strerror>\n" and
 //   status 1; a message that cannot be written to standard error is dropped,
-//   the conversion goes on to the end, and the status is then 1. A program
-//   whose pipe reader is gone ends at once (by SIGPIPE, or with that message
-//   when SIGPIPE is ignored), never with status 0.
+//   the conversion goes on to the end, and the status is then 1, even where
+//   standard error is a pipe whose reader has gone and SIGPIPE has its
+//   default action. A program whose output pipe reader is gone ends at once
+//   (by SIGPIPE, or with that message when SIGPIPE is ignored), never with
+//   status 0.
 // - A failed read gives the output converted so far, valid HZ to its end
 //   (a run of characters is closed as at the end of the input), then "read
 //   error: <strerror>\n", and status 1.
@@ -223,9 +225,11 @@ TEST(FaultsFatal, TheOutputSoFarComesBeforeTheRangeMessage)
 // Each program with an input that makes it write many warnings among much
 // output, more of both than its stream buffers hold, so that both streams
 // are written out in the middle of the conversion; hzenc-zw, which warns of
-// nothing, with an input that ends in a fatal error.
+// nothing, with an input that ends in a fatal error; hzcheck repairing, with
+// a warning on every line.
 struct Warner {
     const char *name;
+    std::vector<std::string> args;
     std::string in;
     int status;  // with standard error working
 };
@@ -233,11 +237,12 @@ struct Warner {
 std::vector<Warner> warners()
 {
     return {
-        {"hzenc-dos", repeated("a\xB0\xA1~\x80\n", 50000), 0},
-        {"hzenc-mac", repeated("a\x88\x9F~\xB5\n", 50000), 0},
-        {"hzdec-dos", repeated("a~{0!~}~~\xB0\n", 50000), 0},
-        {"hzdec-mac", repeated("a~{0!~}~~\xB0\n", 50000), 0},
-        {"hzenc-zw", repeated("zW0!#\n", 60000) + "zW0\n", 1},
+        {"hzenc-dos", {}, repeated("a\xB0\xA1~\x80\n", 50000), 0},
+        {"hzenc-mac", {}, repeated("a\x88\x9F~\xB5\n", 50000), 0},
+        {"hzdec-dos", {}, repeated("a~{0!~}~~\xB0\n", 50000), 0},
+        {"hzdec-mac", {}, repeated("a~{0!~}~~\xB0\n", 50000), 0},
+        {"hzenc-zw", {}, repeated("zW0!#\n", 60000) + "zW0\n", 1},
+        {"hzcheck", {"-rm999999"}, repeated("a~{0!*!~}~~\n", 50000), 0},
     };
 }
 
@@ -245,13 +250,15 @@ TEST(FaultsErrors, AnUnwritableStandardErrorCutsNoOutputShort)
 {
     const char *const sinks[] = {"2>&-", "2>/dev/full"};
     for (const Warner &w : warners()) {
-        Result normal = run(w.name, {}, w.in);
+        Result normal = run(w.name, w.args, w.in);
         ASSERT_EQ(normal.status, w.status) << w.name;
         // More of both than the 128 KiB stream buffers hold (hzenc-zw has
         // its one fatal message only).
         ASSERT_GT(normal.out.size(), 200000u) << w.name;
         ASSERT_GT(normal.err.size(), w.status == 0 ? 200000u : 0u) << w.name;
-        const std::string prog = "\"$BIN/" + std::string(w.name) + "\"";
+        std::string prog = "\"$BIN/" + std::string(w.name) + "\"";
+        for (const std::string &a : w.args)
+            prog += " " + a;
         std::vector<std::string> commands;
         for (const char *sink : sinks)
             commands.push_back(prog + " " + sink + "; echo \"status $?\" >&2");
@@ -297,6 +304,50 @@ std::string readAll(int fd, int pauseMicros)
             usleep((useconds_t)pauseMicros);
     }
     return got;
+}
+
+// The same with SIGPIPE at its default action, which the shell cannot give
+// a program when it was ignored at the shell's start: the programs run here
+// on descriptors of the test's making (spawn gives them the default action
+// and no blocked signal). A message write to a pipe whose reader has gone
+// raises no SIGPIPE, so the output is complete and the status 1; standard
+// output keeps the default, so such a pipe there ends the program by
+// SIGPIPE at once, as a filter before "head" should end.
+TEST(FaultsErrors, AStandardErrorPipeWhoseReaderLeftEndsNothingWithSigpipeAtItsDefault)
+{
+    for (const Warner &w : warners()) {
+        Result normal = run(w.name, w.args, w.in);
+        ASSERT_EQ(normal.status, w.status) << w.name;
+        ASSERT_GT(normal.out.size(), 200000u) << w.name;
+        ASSERT_NE(normal.err, "") << w.name;
+        const std::string inPath = tempPath(w.in), filePath = tempPath("");
+        for (bool onError : {true, false}) {
+            int gone[2];
+            ASSERT_EQ(pipe2(gone, O_CLOEXEC), 0);
+            close(gone[0]);
+            // The other stream goes to a file.
+            int inFd = open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
+            int fileFd = open(filePath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            ASSERT_GE(inFd, 0);
+            ASSERT_GE(fileFd, 0);
+            pid_t pid = onError ? startOn(w.name, w.args, inFd, fileFd, gone[1])
+                                : startOn(w.name, w.args, inFd, gone[1], fileFd);
+            close(inFd);
+            close(fileFd);
+            close(gone[1]);
+            int status = waitFor(pid);
+            if (onError) {
+                std::ifstream file(filePath, std::ios::binary);
+                std::string out((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+                EXPECT_TRUE(out == normal.out) << w.name << ": " << out.size() << " bytes out of " << normal.out.size();
+                EXPECT_EQ(status, 1) << w.name << " with standard error gone";
+            } else {
+                EXPECT_EQ(status, 128 + SIGPIPE) << w.name << " with standard output gone";
+            }
+        }
+        unlink(inPath.c_str());
+        unlink(filePath.c_str());
+    }
 }
 
 // A parent may leave standard output in non-blocking mode; with a slow

@@ -58,14 +58,18 @@ static std::string slurp(const std::string &path)
 
 // Starts argv with the given descriptors as its standard streams, in a
 // process group of its own so that the hang guard can end a whole pipeline.
-// SIGPIPE has its default action in the child whatever the test process
-// does with it. All other descriptors of the test are close-on-exec.
+// SIGPIPE has its default action in the child, and no signal is blocked
+// there, whatever the test process or the one that runs the tests does with
+// them. All other descriptors of the test are close-on-exec.
 static pid_t spawn(const std::vector<std::string> &argv, int in, int out, int err)
 {
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
         signal(SIGPIPE, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(126);
         std::vector<char *> args;
