@@ -174,7 +174,12 @@ Proc start(const std::string &name, const std::vector<std::string> &args, int st
 
 pid_t startOn(const std::string &name, const std::vector<std::string> &args, int in, int out, int err)
 {
-    std::vector<std::string> argv{program(name)};
+    return startPathOn(program(name), args, in, out, err);
+}
+
+pid_t startPathOn(const std::string &path, const std::vector<std::string> &args, int in, int out, int err)
+{
+    std::vector<std::string> argv{path};
     argv.insert(argv.end(), args.begin(), args.end());
     return spawn(argv, in, out, err);
 }

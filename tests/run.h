@@ -57,6 +57,10 @@ Proc start(const std::string &name, const std::vector<std::string> &args, int st
 pid_t startOn(const std::string &name, const std::vector<std::string> &args, int in, int out, int err);
 int waitFor(pid_t pid);
 
+// The same for the program at path, which need not be one of the built ones
+// (a copy of one, say).
+pid_t startPathOn(const std::string &path, const std::vector<std::string> &args, int in, int out, int err);
+
 // Writes bytes to its standard input; false if it no longer reads.
 bool send(Proc &p, const std::string &bytes);
 
