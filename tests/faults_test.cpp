@@ -290,16 +290,6 @@ TEST(FaultsErrors, AClosedStandardErrorWithNothingToSayChangesNothing)
     }
 }
 
-std::string tempPath(const std::string &contents)
-{
-    char path[] = "/tmp/hztest-XXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    close(fd);
-    std::ofstream(path, std::ios::binary) << contents;
-    return path;
-}
-
 std::string readAll(int fd, int pauseMicros)
 {
     std::string got;
@@ -328,33 +318,26 @@ TEST(FaultsErrors, AStandardErrorPipeWhoseReaderLeftEndsNothingWithSigpipeAtItsD
         ASSERT_EQ(normal.status, w.status) << w.name;
         ASSERT_GT(normal.out.size(), 200000u) << w.name;
         ASSERT_NE(normal.err, "") << w.name;
-        const std::string inPath = tempPath(w.in), filePath = tempPath("");
         for (bool onError : {true, false}) {
             int gone[2];
             ASSERT_EQ(pipe2(gone, O_CLOEXEC), 0);
             close(gone[0]);
             // The other stream goes to a file.
-            int inFd = open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
-            int fileFd = open(filePath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            ASSERT_GE(inFd, 0);
-            ASSERT_GE(fileFd, 0);
-            pid_t pid = onError ? startOn(w.name, w.args, inFd, fileFd, gone[1])
-                                : startOn(w.name, w.args, inFd, gone[1], fileFd);
+            int inFd = tempFile(w.in), file = tempFile("");
+            pid_t pid = onError ? startOn(w.name, w.args, inFd, file, gone[1])
+                                : startOn(w.name, w.args, inFd, gone[1], file);
             close(inFd);
-            close(fileFd);
             close(gone[1]);
             int status = waitFor(pid);
             if (onError) {
-                std::ifstream file(filePath, std::ios::binary);
-                std::string out((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+                std::string out = fileContents(file);
                 EXPECT_TRUE(out == normal.out) << w.name << ": " << out.size() << " bytes out of " << normal.out.size();
                 EXPECT_EQ(status, 1) << w.name << " with standard error gone";
             } else {
                 EXPECT_EQ(status, 128 + SIGPIPE) << w.name << " with standard output gone";
             }
+            close(file);
         }
-        unlink(inPath.c_str());
-        unlink(filePath.c_str());
     }
 }
 
@@ -365,23 +348,18 @@ TEST(FaultsNonBlocking, ASlowNonBlockingOutputPipeGetsAllTheOutput)
     for (const Program &p : programs) {
         const std::string in = repeated(p.line, 300000);
         Result blocking = run(p.name, p.args, in);
-        std::string inPath = tempPath(in), errPath = tempPath("");
-        int inFd = open(inPath.c_str(), O_RDONLY | O_CLOEXEC), errFd = open(errPath.c_str(), O_WRONLY | O_CLOEXEC);
+        int inFd = tempFile(in), errFd = tempFile("");
         int out[2];
         ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
         ASSERT_EQ(fcntl(out[1], F_SETFL, O_NONBLOCK), 0);
         pid_t pid = startOn(p.name, p.args, inFd, out[1], errFd);
         close(inFd);
-        close(errFd);
         close(out[1]);
         std::string got = readAll(out[0], 200);
         close(out[0]);
         int status = waitFor(pid);
-        std::ifstream errFile(errPath, std::ios::binary);
-        std::string err((std::istreambuf_iterator<char>(errFile)), std::istreambuf_iterator<char>());
-        expectSameRun(Result{got, err, status}, blocking, p.name);
-        unlink(inPath.c_str());
-        unlink(errPath.c_str());
+        expectSameRun(Result{got, fileContents(errFd), status}, blocking, p.name);
+        close(errFd);
     }
 }
 
@@ -415,8 +393,7 @@ int pipeSizeAfterRun(const Program &p, int size)
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0 || fcntl(out[1], F_SETPIPE_SZ, size) < 0)
         return -1;
-    std::string inPath = tempPath(repeated(p.line, 1000));
-    int inFd = open(inPath.c_str(), O_RDONLY | O_CLOEXEC), errFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    int inFd = tempFile(repeated(p.line, 1000)), errFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     pid_t pid = startOn(p.name, p.args, inFd, out[1], errFd);
     close(inFd);
     close(errFd);
@@ -425,7 +402,6 @@ int pipeSizeAfterRun(const Program &p, int size)
     int after = pipeSize(out[0]);
     close(out[0]);
     waitFor(pid);
-    unlink(inPath.c_str());
     return after;
 }
 
