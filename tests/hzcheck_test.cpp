@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -502,12 +501,52 @@ std::vector<std::string> reportLines(const std::string &err)
     return lines;
 }
 
+// A report line, "-:LINE:COLUMN: error: MESSAGE" or "...: warning: ...".
+struct Report {
+    unsigned long line, column;
+    bool error;
+    std::string message;
+};
+
+bool readReport(const std::string &s, Report *r)
+{
+    int used = 0;
+    if (sscanf(s.c_str(), "-:%lu:%lu: %n", &r->line, &r->column, &used) != 2 || used == 0)
+        return false;
+    std::string rest = s.substr((size_t)used);
+    r->error = rest.rfind("error: ", 0) == 0;
+    if (!r->error && rest.rfind("warning: ", 0) != 0)
+        return false;
+    r->message = rest.substr(r->error ? 7 : 9);
+    return true;
+}
+
+// Whether message is prefix and then n bytes as "0xhh", one space between
+// them; if so, the bytes go to *bytes.
+bool namesBytes(const std::string &message, const std::string &prefix, size_t n, std::string *bytes)
+{
+    if (message.rfind(prefix, 0) != 0 || message.size() != prefix.size() + 5 * n - 1)
+        return false;
+    bytes->clear();
+    for (size_t k = 0; k < n; k++) {
+        size_t at = prefix.size() + 5 * k;
+        if (message.compare(at, 2, "0x") != 0 || !isxdigit((unsigned char)message[at + 2]) ||
+            !isxdigit((unsigned char)message[at + 3]) || (k + 1 < n && message[at + 4] != ' '))
+            return false;
+        *bytes += (char)std::stoul(message.substr(at + 2, 2), nullptr, 16);
+    }
+    return true;
+}
+
 // Only warnings for the codes kept, and the summary.
 bool onlyUnassignedWarnings(const std::string &err)
 {
-    for (const std::string &line : reportLines(err))
-        if (!std::regex_match(line, std::regex(R"(-:\d+:\d+: warning: unassigned GB code 0x.. 0x..)")))
+    std::string bytes;
+    for (const std::string &line : reportLines(err)) {
+        Report r;
+        if (!readReport(line, &r) || r.error || !namesBytes(r.message, "unassigned GB code ", 2, &bytes))
             return false;
+    }
     return true;
 }
 
@@ -548,32 +587,29 @@ size_t offsetOf(const std::string &s, unsigned long line, unsigned long column)
     return at < s.size() && (end == std::string::npos || at <= end) ? at : std::string::npos;
 }
 
-unsigned hexByte(const std::string &s)
-{
-    return (unsigned)std::stoul(s, nullptr, 16);
-}
-
 // The bytes at at must be what the message names.
 void expectNamedBytes(const std::string &in, size_t at, const std::string &message)
 {
     auto bytesAre = [&](const std::string &b) { return in.compare(at, b.size(), b) == 0; };
-    std::smatch m;
-    if (std::regex_match(message, m, std::regex(R"re(unknown escape "~(.)")re"))) {
-        EXPECT_TRUE(bytesAre("~" + m[1].str()));
-    } else if (std::regex_match(message, m, std::regex(R"re(unknown escape: "~" and byte 0x(..))re"))) {
-        EXPECT_TRUE(bytesAre("~"s + (char)hexByte(m[1])));
+    std::string b;
+    if (message.size() == 19 && message.rfind("unknown escape \"~", 0) == 0 && message[18] == '"') {
+        EXPECT_TRUE(bytesAre("~"s + message[17]));
+    } else if (namesBytes(message, "unknown escape: \"~\" and byte ", 1, &b)) {
+        EXPECT_TRUE(bytesAre("~" + b));
     } else if (message == "soft line break damaged by CR LF") {
         EXPECT_TRUE(bytesAre("~\r\n"));
     } else if (message == "\"~}\" outside GB mode") {
         EXPECT_TRUE(bytesAre("~}"));
     } else if (message == "\"~\" at end of input") {
         EXPECT_TRUE(bytesAre("~") && at + 1 == in.size());
-    } else if (std::regex_match(message, m, std::regex(R"(non-ASCII byte 0x(..))"))) {
-        EXPECT_TRUE(bytesAre(std::string(1, (char)hexByte(m[1]))) && hexByte(m[1]) >= 0x80);
-    } else if (std::regex_match(message, m, std::regex(R"((8-bit GB (in|out)side GB mode|GB code out of range|unassigned GB code):? 0x(..) 0x(..))"))) {
-        EXPECT_TRUE(bytesAre({(char)hexByte(m[3]), (char)hexByte(m[4])}));
-    } else if (std::regex_match(message, m, std::regex(R"(half GB code at end of input: 0x(..))"))) {
-        EXPECT_TRUE(bytesAre(std::string(1, (char)hexByte(m[1]))) && at + 1 == in.size());
+    } else if (namesBytes(message, "non-ASCII byte ", 1, &b)) {
+        EXPECT_TRUE(bytesAre(b) && (unsigned char)b[0] >= 0x80);
+    } else if (namesBytes(message, "8-bit GB inside GB mode: ", 2, &b) ||
+               namesBytes(message, "8-bit GB outside GB mode: ", 2, &b) ||
+               namesBytes(message, "GB code out of range: ", 2, &b) || namesBytes(message, "unassigned GB code ", 2, &b)) {
+        EXPECT_TRUE(bytesAre(b));
+    } else if (namesBytes(message, "half GB code at end of input: ", 1, &b)) {
+        EXPECT_TRUE(bytesAre(b) && at + 1 == in.size());
     } else if (message == "GB mode open at line end") {
         EXPECT_TRUE(bytesAre("\n") || bytesAre("\r"));
     } else if (message == "GB mode not closed at end of input") {
@@ -585,18 +621,17 @@ void expectNamedBytes(const std::string &in, size_t at, const std::string &messa
 
 TEST(HzcheckProperties, EveryReportNamesTheBytesAtItsLineAndColumn)
 {
-    const std::regex report(R"(-:(\d+):(\d+): (error|warning): (.*))");
     for (unsigned seed = 1; seed <= 60; seed++) {
         Rng rng(seed + 1000);
         std::string in = damaged(rng);
         Result r = run("hzcheck", {"-m999"}, in);
         for (const std::string &line : reportLines(r.err)) {
-            std::smatch m;
-            ASSERT_TRUE(std::regex_match(line, m, report)) << line;
-            size_t at = offsetOf(in, std::stoul(m[1]), std::stoul(m[2]));
+            Report report;
+            ASSERT_TRUE(readReport(line, &report)) << line;
+            size_t at = offsetOf(in, report.line, report.column);
             ASSERT_NE(at, std::string::npos) << line << " in " << shown(in);
             SCOPED_TRACE(line + " in " + shown(in));
-            expectNamedBytes(in, at, m[4]);
+            expectNamedBytes(in, at, report.message);
         }
     }
 }
@@ -606,9 +641,9 @@ std::vector<size_t> reportOffsets(const std::string &in, const std::string &err)
 {
     std::vector<size_t> at;
     for (const std::string &line : reportLines(err)) {
-        unsigned long l = 0, col = 0;
-        EXPECT_EQ(sscanf(line.c_str(), "-:%lu:%lu:", &l, &col), 2) << line;
-        at.push_back(offsetOf(in, l, col));
+        Report r;
+        EXPECT_TRUE(readReport(line, &r)) << line;
+        at.push_back(offsetOf(in, r.line, r.column));
     }
     return at;
 }
