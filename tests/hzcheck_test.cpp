@@ -312,6 +312,9 @@ TEST(HzcheckCommandLine, FollowsTheGnuConventions)
     EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
     for (const char *option : {"-r, --repair", "-m, --max-lines=N", "--help", "--version", "Exit status"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    // A clean file gives no line at all, as the help says.
+    EXPECT_NE(help.out.find("a line with the counts for each file in which anything was found"), std::string::npos)
+        << help.out;
     // A long option may be shortened; --help ends the program at once.
     EXPECT_EQ(run("hzcheck", {"--he", "-x"}, ""), help);
     EXPECT_EQ(run("hzcheck", {"--version"}, ""), (Result{"hzcheck (hzfilters) 1.0.0\n", "", 0}));
