@@ -269,7 +269,7 @@ TEST(HzcheckFiles, AReadErrorIsStatus2AndTheOtherFilesAreStillChecked)
     Folder d;
     std::string bad = d.file("bad.hz", "~}");
     std::string badReport = bad + ":1:1: error: \"~}\" outside GB mode\n" + bad + ": 1 error, 0 warnings\n";
-    EXPECT_EQ(runShell(program("hzcheck") + " - '" + bad + "' < /", ""),
+    EXPECT_EQ(runShell("\"$BIN/hzcheck\" - '" + bad + "' < /", ""),
               (Result{"", "-: read error: Is a directory\n" + badReport, 2}));
 
     int sv[2];
