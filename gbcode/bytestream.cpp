@@ -2,6 +2,7 @@
 #include "bytestream.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
@@ -62,6 +63,35 @@ static bool writeAll(int fd, const unsigned char *p, size_t n)
     return true;
 }
 
+// Writes n bytes to standard error, which must not end the program: where
+// its reader has gone, the write fails with EPIPE and raises SIGPIPE, whose
+// default action would kill the conversion (and lose its output) for a
+// message that cannot be said anyway. So SIGPIPE is blocked for the write,
+// and one that the write raised is taken back before the mask is restored;
+// one that was pending before stays pending. Standard output keeps the
+// default, so that a filter before "head" ends at once and quietly. The cost
+// is that of a few system calls per flush of the buffered messages.
+static bool writeMessages(int fd, const unsigned char *p, size_t n)
+{
+    sigset_t pipe, before, pending;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &before);
+    // Unblocked, a SIGPIPE cannot be pending: it was delivered or dropped.
+    const bool pendingBefore = sigismember(&before, SIGPIPE) == 1 && sigpending(&pending) == 0 &&
+                               sigismember(&pending, SIGPIPE) == 1;
+    bool ok = writeAll(fd, p, n);
+    int err = errno;
+    if (!ok && err == EPIPE && !pendingBefore && sigpending(&pending) == 0 &&
+        sigismember(&pending, SIGPIPE) == 1) {
+        int taken;
+        sigwait(&pipe, &taken);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = err;
+    return ok;
+}
+
 // The pipe size asked for on standard output. The reader of a pipe wakes
 // once per pipe's worth of data, and with the default 64 KiB those wake-ups
 // cost more than the conversion. Larger pipes count against the user's
@@ -102,12 +132,13 @@ static void writeOut(ByteOut *out, const unsigned char *p, size_t n)
     if (out->lost)
         return;
     startWrite(out);
-    if (writeAll(out->fd, p, n))
-        return;
     if (out != &stdOut) {
-        out->lost = true;
+        if (!writeMessages(out->fd, p, n))
+            out->lost = true;
         return;
     }
+    if (writeAll(out->fd, p, n))
+        return;
     // Nothing more is tried on standard output.
     putFailure("write error: ", errno);
     flushOut(&stdErr);

@@ -12,7 +12,8 @@
 //   is ever taken for success.
 // - A message that cannot be written to standard error is dropped and the
 //   conversion goes on; the program then ends with status 1, since the
-//   failure cannot be said.
+//   failure cannot be said. A pipe there whose reader has gone raises no
+//   SIGPIPE; on standard output it keeps the default action.
 // - A descriptor in non-blocking mode is waited on until it is ready.
 // - endProgram() is the one way out: it writes standard output, then
 //   standard error, and ends the process.
