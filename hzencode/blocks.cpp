@@ -96,6 +96,10 @@ constexpr ExpandTables makeExpandTables()
 
 constexpr ExpandTables EXPAND = makeExpandTables();
 
+// The most a whole block writes past its start: seven groups that need
+// more than 16 bytes before the last one's 16.
+const size_t WHOLE_ROOM = 7 * TOO_LONG + 16;
+
 // The bytes of a block (at a pointer or in a Block) in the range r.
 template <class K, class Bytes>
 uint64_t rangeBits(const Bytes &p, ByteRange r)
@@ -159,10 +163,10 @@ size_t simpleBlock(Encoder *e, const unsigned char *p, unsigned char **out, uint
 }
 
 // The whole-block loop of kernel K for the layout of an encoding, with -n
-// (CR_TO_LF) or without, and no line-length control. convert takes the
-// block at p when it holds nothing but text and valid characters (a last
-// byte that is a lead waits for the next block) and writes it at o at once,
-// without a branch per run.
+// (CR_TO_LF) or without; without line-length control, whose soft breaks
+// the loop of runs writes. convert takes the block at p when it holds
+// nothing but text and valid characters (a last byte that is a lead waits
+// for the next block) and writes it at o at once, without a branch per run.
 //
 // In a block of valid characters every run of high bytes begins with a
 // lead and goes on in pairs, but for the last byte of a run of odd length,
@@ -224,19 +228,23 @@ struct WholeBlocks {
                 reinterpret_cast<const unsigned char *>(EXPAND.byGroup) +
                 (offset & 0x1FF << shift));
         };
+        auto expandGroup = [&](auto at, const Expansion &x, unsigned char *w) {
+            if constexpr (at % 16 == 0)
+                K::template expand<at>(w, v, x.control, x.extras);
+            else
+                K::template expand<at - 8>(w, v, x.controlHigh, x.extras);
+        };
         size_t n = 0;
         if (tildes == 0) {
             kernels::forEachPlace<8>([&](auto at) {
                 const Expansion &x = groupEntry(at);
-                if constexpr (at % 16 == 0)
-                    K::template expand<at>(o + n, v, x.control, x.extras);
-                else
-                    K::template expand<at - 8>(o + n, v, x.controlHigh, x.extras);
+                expandGroup(at, x, o + n);
                 n += x.length;
             });
         }
         if (tildes != 0 || n > 16 * BLOCK / 8) {
-            // Tildes, or a group with too many changes of mode: in groups of 4.
+            // Tildes, or a group with too many changes of mode: in groups
+            // of 4.
             n = 0;
             kernels::forEachPlace<4>([&](auto at) {
                 const Expansion &x =
@@ -245,8 +253,9 @@ struct WholeBlocks {
                 n += x.length;
             });
         }
+        n -= last;
         p += BLOCK - last;
-        o += n - last;
+        o += n;
         state = modes >> 63;
         return true;
     }
@@ -263,18 +272,22 @@ struct WholeBlocks {
                          (unsigned char)closeLeadByte,
                          (unsigned char)closeTrailByte,
                          e->gbMode};
-        kernels::wholeBlocks<OUT_ROOM>(in, out, w);
+        kernels::wholeBlocks<WHOLE_ROOM>(in, out, w);
         e->gbMode = w.state;
     }
 };
 
 // Runs the whole blocks with the layout and -n as constants.
-template <class K, Layout LAYOUT, bool CR_TO_LF>
+template <class K, Layout LAYOUT>
 void runWholeBlocks(Encoder *e, ByteIn *in, ByteOut *out, const Encoding &enc, int closeLead,
-                    int closeTrail)
+                    int closeTrail, bool crToLf)
 {
-    kernels::Apart<K>::template run<WholeBlocks<K, LAYOUT, CR_TO_LF>>(e, in, out, enc, closeLead,
+    if (crToLf)
+        kernels::Apart<K>::template run<WholeBlocks<K, LAYOUT, true>>(e, in, out, enc, closeLead,
                                                                       closeTrail);
+    else
+        kernels::Apart<K>::template run<WholeBlocks<K, LAYOUT, false>>(e, in, out, enc, closeLead,
+                                                                       closeTrail);
 }
 
 template <class K>
@@ -299,13 +312,9 @@ void blockLoop(Encoder *e, ByteIn *in, ByteOut *out)
         if constexpr (K::WHOLE_BLOCKS) {
             if (wholeBlocks) {
                 if (highBit)
-                    crToLf
-                        ? runWholeBlocks<K, HIGH_BIT, true>(e, in, out, enc, closeLead, closeTrail)
-                        : runWholeBlocks<K, HIGH_BIT, false>(e, in, out, enc, closeLead,
-                                                             closeTrail);
+                    runWholeBlocks<K, HIGH_BIT>(e, in, out, enc, closeLead, closeTrail, crToLf);
                 else
-                    crToLf ? runWholeBlocks<K, SGB, true>(e, in, out, enc, closeLead, closeTrail)
-                           : runWholeBlocks<K, SGB, false>(e, in, out, enc, closeLead, closeTrail);
+                    runWholeBlocks<K, SGB>(e, in, out, enc, closeLead, closeTrail, crToLf);
                 if (inLeft(in) < 2 * BLOCK || outRoom(out) < OUT_ROOM)
                     break;
             }
