@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "hzblock.h"
 #include "kernels/wholeblocks.h"
 
 namespace hzdecode {
@@ -23,19 +24,10 @@ const size_t OUT_ROOM = 3 * BLOCK;
 
 // The whole-block loop of kernel K for the layout of the output encoding,
 // with -n (LF_TO_CR) or without. convert takes the block at p when it is
-// valid HZ that needs no message (an escape or unit whose second byte is
-// the next block's first waits for that block) and writes it at o at once,
-// without a branch per run.
-//
-// Outside GB mode an escape starts at a tilde at an even place of its run
-// of tildes. Inside, the input goes in units from the "~{", and "~}" ends
-// it; so where every "~{" is an escape outside GB mode and every tilde
-// followed by "}" ends GB mode, GB mode is the prefix XOR of those tildes,
-// and the block is valid when that holds, the runs of units have even
-// lengths and their bytes are GB bytes, and outside GB mode every escape is
-// "~~" or a soft break and no byte is 0x80 or above. A GB code whose cell
-// is a tilde stays a unit like any other; one whose row is "{" or "}" after
-// such a cell (neither row has a character) sends the block to the step.
+// HZ that reads without a message (hzblock.h; an escape or unit whose
+// second byte is the next block's first waits for that block) and writes it
+// at o at once, without a branch per run: the bytes to keep, compacted a
+// lane at a time by shuffles from a table.
 template <class K, Layout LAYOUT, bool LF_TO_CR>
 struct WholeBlocks {
     typename K::Range gbBytes;
@@ -43,15 +35,14 @@ struct WholeBlocks {
 
     bool convert(const unsigned char *&p, unsigned char *&o)
     {
-        const bool gbMode = state;
         const typename K::Block b = K::load(p);
-        if (!K::has(b, '~')) {
-            // No escape: all text, or all units from one at the block's
-            // first byte.
-            if (gbMode ? K::inRange(b, gbBytes) != ~(uint64_t)0 : K::hasHigh(b))
-                return false;
-            typename K::Block v = b;
-            if (gbMode)
+        HzBlock h;
+        if (!readHz<K>(p, b, state, gbBytes, &h))
+            return false;
+        typename K::Block v = b;
+        if (h.tildes == 0) {
+            // No escape: the block as it is, or mapped whole.
+            if (state)
                 v = LAYOUT == HIGH_BIT ? K::setHighAt(b, ~(uint64_t)0)
                                        : K::gbToSgbAt(b, kernels::EVEN_BITS);
             else if constexpr (LF_TO_CR)
@@ -61,51 +52,17 @@ struct WholeBlocks {
             o += BLOCK;
             return true;
         }
-        if (K::hasHigh(b))
-            return false;
-        // The block one byte on: bit i of a mask of it tells of byte i + 1.
-        const typename K::Block next = K::load(p + 1);
-        const uint64_t tildes = K::equal(b, '~');
-        // Escapes start at the even places of the runs of tildes; runs are
-        // rarely longer than two.
-        const uint64_t starts = (tildes & tildes << 1 & tildes << 2) != 0
-                                    ? kernels::pairStarts(tildes)
-                                    : tildes & ~(tildes << 1);
-        const uint64_t opens = starts & K::equal(next, '{'), closes = tildes & K::equal(next, '}');
-        // From the tilde of "~{" to the byte before the tilde of "~}"; and
-        // the same for the runs whose "~{" is at an even place (the run the
-        // block begins in as well, at its first unit).
-        const uint64_t modeIn = gbMode ? ~(uint64_t)0 : 0;
-        const uint64_t gb = K::prefixXor(opens | closes) ^ modeIn;
-        const uint64_t inGb = gb << 1 | gbMode;  // GB mode before each byte
-        // Every "~{" outside GB mode, every "~}" inside, and only GB bytes
-        // in GB mode (those of "~{" are).
-        if (((opens & inGb) | (closes & ~inGb) | (gb & ~K::inRange(b, gbBytes))) != 0)
-            return false;
-        // Each run ends GB mode at the parity it began at: its units whole.
-        const uint64_t gbEven = K::prefixXor((opens | closes) & kernels::EVEN_BITS) ^ modeIn,
-                       gbOdd = gb ^ gbEven;
-        if ((gbEven & gbOdd) != 0)
-            return false;
-        // Outside GB mode, only "~~" and soft breaks.
-        const uint64_t text = ~gb & ~(closes | closes << 1);
-        const uint64_t escapes = starts & text;
-        if ((escapes & ~K::equalEither(next, '~', '\n')) != 0)
-            return false;
-
         // An escape or unit that begins at the last byte goes whole into
-        // the next block: a unit there is a row when its run began at an odd
-        // place. Of an escape, "~~" keeps its second tilde.
-        const uint64_t last = (escapes | opens | closes | gbOdd) >> 63;
-        const uint64_t units = gb & ~(opens | opens << 1);
-        const uint64_t softBreaks = escapes & ~(tildes >> 1);
-        const uint64_t keep = ((text & ~escapes & ~(softBreaks << 1)) | units) & ~(last << 63);
-        typename K::Block v;
+        // the next block. Of an escape, "~~" keeps its second tilde, and
+        // "~\n" keeps nothing.
+        const uint64_t softBreaks = h.escapes & ~(h.tildes >> 1);
+        const uint64_t keep = ((h.text & ~h.escapes & ~(softBreaks << 1)) | h.units) &
+                              ~(h.last << 63);
         if constexpr (LAYOUT == HIGH_BIT)
-            v = K::setHighAt(b, units);
+            v = K::setHighAt(b, h.units);
         else
-            v = K::gbToSgbAt(
-                b, units & ((gbEven & kernels::EVEN_BITS) | (gbOdd & ~kernels::EVEN_BITS)));
+            v = K::gbToSgbAt(b, h.units & ((h.gb & ~h.gbOdd & kernels::EVEN_BITS) |
+                                           (h.gbOdd & ~kernels::EVEN_BITS)));
         if constexpr (LF_TO_CR)
             v = K::putAt(v, K::equal(b, '\n') & keep, '\r');
         size_t n = 0;
@@ -117,9 +74,9 @@ struct WholeBlocks {
                                         kernels::COMPACT.control[l], m);
             n += m + kernels::bitCount(l);
         });
-        p += BLOCK - last;
+        p += BLOCK - h.last;
         o += n;
-        state = (last ? inGb : gb) >> 63;
+        state = (h.last ? h.inGb : h.gb) >> 63;
         return true;
     }
 
