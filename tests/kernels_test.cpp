@@ -4,11 +4,15 @@
 // every place of a block.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "gbcode.h"
 #include "kernels/kernels.h"
+#include "run.h"
 
 namespace {
 
@@ -346,6 +350,64 @@ TEST(Kernels, CompactTableKeepsTheMarkedBytes)
         }
         ASSERT_EQ(n, kernels::bitCount(bits));
     }
+}
+
+// Every function of the programs that uses an AVX instruction (a VEX or
+// EVEX one: a mnemonic with the "v" prefix, or a ymm or zmm register) must
+// be one of the AVX2 kernel's, which run only where the processor has AVX2:
+// code outside it that the compiler made for AVX2 (an inline function of a
+// header, instantiated in AVX2 code and kept by the linker for the whole
+// program) would stop an older processor with an illegal instruction. The
+// C library's own variants (named avx or evex) choose themselves at run
+// time.
+TEST(Kernels, OnlyTheAvx2KernelUsesAvxInTheirBinaries)
+{
+#ifndef HZ_KERNEL_AVX2
+    GTEST_SKIP() << "this build has no AVX2 kernel";
+#else
+    for (const char *name : {"hzenc-dos", "hzenc-mac", "hzenc-zw", "hzdec-dos", "hzdec-mac", "hzcheck"}) {
+        const std::string command = "objdump -d --no-show-raw-insn -C '" + program(name) + "'";
+        FILE *f = popen(command.c_str(), "r");
+        ASSERT_NE(f, nullptr) << command;
+        std::string function, line;
+        std::set<std::string> offending;
+        size_t functions = 0, avxFunctions = 0;
+        bool avxHere = false;
+        char buf[4096];
+        while (fgets(buf, sizeof buf, f) != nullptr) {
+            line = buf;
+            const size_t open = line.find(" <"), close = line.rfind(">:");
+            if (open != std::string::npos && close != std::string::npos && line[0] != ' ') {
+                function = line.substr(open + 2, close - open - 2);
+                functions++;
+                avxHere = false;
+                continue;
+            }
+            const size_t tab = line.find('\t');
+            if (tab == std::string::npos)
+                continue;
+            const std::string instruction = line.substr(tab + 1);
+            const bool avx = instruction[0] == 'v' || instruction.find("%ymm") != std::string::npos ||
+                             instruction.find("%zmm") != std::string::npos;
+            if (!avx || avxHere)
+                continue;
+            avxHere = true;
+            std::string lower = function;
+            for (char &c : lower)
+                c = (char)tolower((unsigned char)c);
+            if (function.find("kernels::Avx2") != std::string::npos ||
+                function.find("kernels::Apart<kernels::Avx2>") != std::string::npos)
+                avxFunctions++;
+            else if (lower.find("avx") == std::string::npos && lower.find("evex") == std::string::npos)
+                offending.insert(function);
+        }
+        ASSERT_EQ(pclose(f), 0) << command;
+        EXPECT_GT(functions, 50u) << name << ": objdump gave no functions";
+        EXPECT_GT(avxFunctions, 0u) << name << ": no function of the AVX2 kernel found";
+        for (const std::string &fn : offending)
+            ADD_FAILURE() << name << ": AVX instructions outside the AVX2 kernel, in " << fn;
+    }
+#endif
 }
 
 // The 8-bit GB mappings are the high bit, as the block loops take them.
