@@ -186,7 +186,7 @@ int main(int argc, char **argv)
     }
 
     std::vector<kernels::Kernel> ks;
-    for (kernels::Kernel k : {kernels::PORTABLE, kernels::SSE2, kernels::NEON})
+    for (kernels::Kernel k : kernels::KERNELS)
         if (kernels::built(k))
             ks.push_back(k);
     printf("Kernel of the programs here: %s. Medians of %d runs over %zu MiB, in ms.\n\n",

@@ -328,15 +328,6 @@ Counts endCheck(Checker *k)
 // The rows whose every cell has a character, as runs for the masks.
 int fastFirst[FULL_ROW_RUNS], fastLast[FULL_ROW_RUNS];
 
-// The number of set bits (the machine's baseline has no instruction for it).
-unsigned bitCount(uint64_t v)
-{
-    v = v - (v >> 1 & 0x5555555555555555u);
-    v = (v & 0x3333333333333333u) + (v >> 2 & 0x3333333333333333u);
-    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return (unsigned)(v * 0x0101010101010101u >> 56);
-}
-
 // The block loop of kernel K over the BLOCK bytes at p, the first at
 // offset base: returns how many of them need no report and no repair
 // (BLOCK, or fewer where a byte needs checkByte; BLOCK - 1 where an escape
@@ -389,8 +380,8 @@ size_t checkBlock(Checker *k, const unsigned char *p, unsigned long long base)
     // Line feeds pass only outside GB mode, as text or in a soft break.
     uint64_t taken = feeds & kernels::lowBits(pos);
     if (taken != 0) {
-        k->line += bitCount(taken);
-        k->lineStart = base + 64 - (unsigned)__builtin_clzll(taken);
+        k->line += kernels::bitCount(taken);
+        k->lineStart = base + kernels::highestBit(taken) + 1;
     }
     k->gbMode = gbMode;
     return pos;
@@ -418,20 +409,23 @@ void checkRun(Checker *k)
     k->offset += taken;
 }
 
-template <class K>
-Counts checkLoop(const char *name, ByteIn *in, ByteOut *out)
-{
-    fullRows(fastFirst, fastLast);
-    Checker k = startCheck(name, in, out);
-    for (;;) {
-        checkRun<K>(&k);
-        int c = next(&k);
-        if (c < 0)
-            break;
-        checkByte(&k, c);
+// The block loop and the step in turn, for withKernel.
+struct CheckLoop {
+    template <class K>
+    static Counts run(const char *name, ByteIn *in, ByteOut *out)
+    {
+        fullRows(fastFirst, fastLast);
+        Checker k = startCheck(name, in, out);
+        for (;;) {
+            checkRun<K>(&k);
+            int c = next(&k);
+            if (c < 0)
+                break;
+            checkByte(&k, c);
+        }
+        return endCheck(&k);
     }
-    return endCheck(&k);
-}
+};
 
 }  // namespace
 
@@ -445,18 +439,7 @@ Counts plainCheck(const char *name, ByteIn *in, ByteOut *out)
 
 Counts checkWith(kernels::Kernel kernel, const char *name, ByteIn *in, ByteOut *out)
 {
-    switch (kernel) {
-#ifdef HZ_KERNEL_SSE2
-    case kernels::SSE2:
-        return checkLoop<kernels::Sse2>(name, in, out);
-#endif
-#ifdef HZ_KERNEL_NEON
-    case kernels::NEON:
-        return checkLoop<kernels::Neon>(name, in, out);
-#endif
-    default:
-        return checkLoop<kernels::Portable>(name, in, out);
-    }
+    return kernels::withKernel<CheckLoop>(kernel, name, in, out);
 }
 
 Counts check(const char *name, ByteIn *in, ByteOut *out)

@@ -3,6 +3,7 @@
 // the block run by run. Runs of ASCII and of GB codes, "~~", "~{", "~}",
 // soft breaks and line feeds under -n are taken here; any other byte goes
 // to the one-byte step, and the loop goes on in the same block after it.
+#include "loops.h"
 #include "step.h"
 
 #include <cstring>
@@ -19,8 +20,10 @@ using kernels::runLength;
 // block past its end.
 const size_t OUT_ROOM = 3 * BLOCK;
 
+}  // namespace
+
 template <class K>
-void blockLoop(bool *gbModeFlag, ByteIn *in, ByteOut *out)
+void DecodeLoop::blocks(bool *gbModeFlag, ByteIn *in, ByteOut *out)
 {
     const bool lfToCr = LF2CR != 0, highBit = decoding->layout == HIGH_BIT;
     bool gbMode = *gbModeFlag;
@@ -112,25 +115,9 @@ void blockLoop(bool *gbModeFlag, ByteIn *in, ByteOut *out)
     *gbModeFlag = gbMode;
 }
 
-}  // namespace
-
-void decodeBlocks(kernels::Kernel k, bool *gbMode, ByteIn *in, ByteOut *out)
+void filterWith(kernels::Kernel k, ByteIn *in, ByteOut *out)
 {
-    switch (k) {
-#ifdef HZ_KERNEL_SSE2
-    case kernels::SSE2:
-        blockLoop<kernels::Sse2>(gbMode, in, out);
-        return;
-#endif
-#ifdef HZ_KERNEL_NEON
-    case kernels::NEON:
-        blockLoop<kernels::Neon>(gbMode, in, out);
-        return;
-#endif
-    default:
-        blockLoop<kernels::Portable>(gbMode, in, out);
-        return;
-    }
+    blockLoop<DecodeLoop>(k, in, out);
 }
 
 }  // namespace hzdecode

@@ -8,6 +8,7 @@
 // hands every other byte to the same one-byte step.
 #include "gbcode.h"
 #include "hzsyntax.h"
+#include "loops.h"
 #include "step.h"
 
 namespace hzdecode {
@@ -56,29 +57,12 @@ void decodeByte(bool *gbMode, int c, ByteIn *in, ByteOut *out)
 
 void plainFilter(ByteIn *in, ByteOut *out)
 {
-    bool gbMode = false;
-    for (int c; (c = getByte(in)) >= 0;)
-        decodeByte(&gbMode, c, in, out);
-}
-
-void filterWith(kernels::Kernel k, ByteIn *in, ByteOut *out)
-{
-    bool gbMode = false;
-    for (;;) {
-        decodeBlocks(k, &gbMode, in, out);
-        int c = getByte(in);
-        if (c < 0)
-            break;
-        decodeByte(&gbMode, c, in, out);
-    }
+    plainLoop<DecodeLoop>(in, out);
 }
 
 void filter(ByteIn *in, ByteOut *out)
 {
-    if (kernels::blockLoopsPay())
-        filterWith(kernels::best(), in, out);
-    else
-        plainFilter(in, out);
+    runBest(filterWith, plainFilter, in, out);
 }
 
 }  // namespace hzdecode

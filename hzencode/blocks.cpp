@@ -5,6 +5,7 @@
 // soft breaks are written here, with the decisions of the one-byte step;
 // any other byte goes to that step, and the loop goes on in the same block
 // after it.
+#include "loops.h"
 #include "step.h"
 
 #include <cstring>
@@ -85,8 +86,10 @@ size_t simpleBlock(Encoder *e, const unsigned char *p, unsigned char **out, uint
     return from + n;
 }
 
+}  // namespace
+
 template <class K>
-void blockLoop(Encoder *e, ByteIn *in, ByteOut *out)
+void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
 {
     // The settings as locals: a store through a byte pointer could change a
     // global as far as the compiler knows, and it would read them again.
@@ -261,25 +264,9 @@ void blockLoop(Encoder *e, ByteIn *in, ByteOut *out)
     }
 }
 
-}  // namespace
-
-void encodeBlocks(kernels::Kernel k, Encoder *e, ByteIn *in, ByteOut *out)
+void filterWith(kernels::Kernel k, ByteIn *in, ByteOut *out)
 {
-    switch (k) {
-#ifdef HZ_KERNEL_SSE2
-    case kernels::SSE2:
-        blockLoop<kernels::Sse2>(e, in, out);
-        return;
-#endif
-#ifdef HZ_KERNEL_NEON
-    case kernels::NEON:
-        blockLoop<kernels::Neon>(e, in, out);
-        return;
-#endif
-    default:
-        blockLoop<kernels::Portable>(e, in, out);
-        return;
-    }
+    blockLoop<EncodeLoop>(k, in, out);
 }
 
 }  // namespace hzencode

@@ -6,6 +6,7 @@
 // plainFilter reads one byte at a time. filter gives the same bytes faster:
 // a block loop (blocks.cpp) converts what it can in blocks of 64 bytes and
 // hands every other byte to the same one-byte step.
+#include "loops.h"
 #include "step.h"
 
 namespace hzencode {
@@ -99,31 +100,12 @@ void encodeEnd(const Encoder *e, ByteOut *out)
 
 void plainFilter(ByteIn *in, ByteOut *out)
 {
-    Encoder e = {false, 0};
-    for (int c; (c = getByte(in)) >= 0;)
-        encodeByte(&e, c, in, out);
-    encodeEnd(&e, out);
-}
-
-void filterWith(kernels::Kernel k, ByteIn *in, ByteOut *out)
-{
-    Encoder e = {false, 0};
-    for (;;) {
-        encodeBlocks(k, &e, in, out);
-        int c = getByte(in);
-        if (c < 0)
-            break;
-        encodeByte(&e, c, in, out);
-    }
-    encodeEnd(&e, out);
+    plainLoop<EncodeLoop>(in, out);
 }
 
 void filter(ByteIn *in, ByteOut *out)
 {
-    if (kernels::blockLoopsPay())
-        filterWith(kernels::best(), in, out);
-    else
-        plainFilter(in, out);
+    runBest(filterWith, plainFilter, in, out);
 }
 
 }  // namespace hzencode

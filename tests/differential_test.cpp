@@ -54,7 +54,7 @@ void runProgram(Program program, const std::vector<std::string> &args, bool plai
 std::vector<kernels::Kernel> kernelsToTest()
 {
     std::vector<kernels::Kernel> ks;
-    for (kernels::Kernel k : {kernels::PORTABLE, kernels::SSE2, kernels::NEON})
+    for (kernels::Kernel k : kernels::KERNELS)
         if (kernels::built(k))
             ks.push_back(k);
     return ks;

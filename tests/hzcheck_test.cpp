@@ -565,7 +565,7 @@ TEST(HzcheckProperties, TheBlockLoopsMatchTheOneByteStep)
         for (int copies = pick(rng, 0, 40); copies > 0; copies--)
             in += damaged(rng);
         Result plain = runInProcess(checking(true, kernels::PORTABLE), in);
-        for (kernels::Kernel k : {kernels::PORTABLE, kernels::SSE2, kernels::NEON}) {
+        for (kernels::Kernel k : kernels::KERNELS) {
             if (!kernels::built(k))
                 continue;
             for (const Streams &s : setups)

@@ -4,6 +4,7 @@
 // printable byte too), line ends, "zW" and comment lines are taken here;
 // any other byte goes to the one-byte step, and the loop goes on in the same
 // block after it.
+#include "loops.h"
 #include "step.h"
 
 #include <cstring>
@@ -21,8 +22,10 @@ using kernels::pairRun;
 // a block past its end.
 const size_t OUT_ROOM = 6 * BLOCK;
 
+}  // namespace
+
 template <class K>
-void blockLoop(ZWReader *z, ByteIn *in, ByteOut *out)
+void ConvertLoop::blocks(ZWReader *z, ByteIn *in, ByteOut *out)
 {
     const bool copyComments = showComment != 0;
     const bool asciiUnits = mapASCII != 0;
@@ -142,25 +145,9 @@ void blockLoop(ZWReader *z, ByteIn *in, ByteOut *out)
     }
 }
 
-}  // namespace
-
-void convertBlocks(kernels::Kernel k, ZWReader *z, ByteIn *in, ByteOut *out)
+void filterWith(kernels::Kernel k, ByteIn *in, ByteOut *out)
 {
-    switch (k) {
-#ifdef HZ_KERNEL_SSE2
-    case kernels::SSE2:
-        blockLoop<kernels::Sse2>(z, in, out);
-        return;
-#endif
-#ifdef HZ_KERNEL_NEON
-    case kernels::NEON:
-        blockLoop<kernels::Neon>(z, in, out);
-        return;
-#endif
-    default:
-        blockLoop<kernels::Portable>(z, in, out);
-        return;
-    }
+    blockLoop<ConvertLoop>(k, in, out);
 }
 
 }  // namespace zwconvert
