@@ -22,8 +22,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "dos.h"
 #include "hzdecode.h"
 #include "hzencode.h"
+#include "sgb.h"
 #include "zwconvert.h"
 
 // The filters are called directly, and nothing here ends the process
@@ -56,7 +58,7 @@ void setUp(Program program, std::vector<std::string> args)
     switch (program) {
     case HZENC_DOS:
     case HZENC_MAC:
-        hzencode::encoding = program == HZENC_DOS ? &hzencode::dosEncoding : &hzencode::macEncoding;
+        hzencode::encoding = program == HZENC_DOS ? &dosEncoding : &sgbEncoding;
         hzencode::readOptions(argc, argv.data());
         break;
     case HZENC_ZW:
@@ -64,7 +66,7 @@ void setUp(Program program, std::vector<std::string> args)
         break;
     case HZDEC_DOS:
     case HZDEC_MAC:
-        hzdecode::decoding = program == HZDEC_DOS ? &hzdecode::dosDecoding : &hzdecode::macDecoding;
+        hzdecode::encoding = program == HZDEC_DOS ? &dosEncoding : &sgbEncoding;
         hzdecode::readOptions(argc, argv.data());
         break;
     }

@@ -2,12 +2,14 @@
 #ifndef FUZZ_DECODER_H
 #define FUZZ_DECODER_H
 
+#include "dos.h"
 #include "harness.h"
 #include "hzdecode.h"
+#include "sgb.h"
 
 static void readDecoderOptions(int argc, char **argv)
 {
-    hzdecode::decoding = HZ_MAC ? &hzdecode::macDecoding : &hzdecode::dosDecoding;
+    hzdecode::encoding = HZ_MAC ? &sgbEncoding : &dosEncoding;
     hzdecode::readOptions(argc, argv);
 }
 

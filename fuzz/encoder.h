@@ -2,12 +2,14 @@
 #ifndef FUZZ_ENCODER_H
 #define FUZZ_ENCODER_H
 
+#include "dos.h"
 #include "harness.h"
 #include "hzencode.h"
+#include "sgb.h"
 
 static void readEncoderOptions(int argc, char **argv)
 {
-    hzencode::encoding = HZ_MAC ? &hzencode::macEncoding : &hzencode::dosEncoding;
+    hzencode::encoding = HZ_MAC ? &sgbEncoding : &dosEncoding;
     hzencode::readOptions(argc, argv);
 }
 

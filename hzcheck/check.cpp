@@ -16,7 +16,7 @@
 // check gives the same reports and bytes faster: valid HZ, which needs no
 // report and goes out unchanged, is taken 64 bytes at a time on bit masks,
 // and every other byte goes to checkByte.
-#include "gbcode.h"
+#include "dos.h"
 #include "hzcheck.h"
 #include "hzsyntax.h"
 

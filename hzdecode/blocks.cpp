@@ -3,14 +3,13 @@
 // the block run by run. Runs of ASCII and of GB codes, "~~", "~{", "~}",
 // soft breaks and line feeds under -n are taken here; any other byte goes
 // to the one-byte step, and the loop goes on in the same block after it.
+#include "encodings.h"
 #include "loops.h"
 #include "step.h"
 
 #include <cstring>
 
 namespace hzdecode {
-
-namespace {
 
 using kernels::BLOCK;
 using kernels::pairRun;
@@ -20,12 +19,11 @@ using kernels::runLength;
 // block past its end.
 const size_t OUT_ROOM = 3 * BLOCK;
 
-}  // namespace
-
 template <class K>
 void DecodeLoop::blocks(bool *gbModeFlag, ByteIn *in, ByteOut *out)
 {
-    const bool lfToCr = LF2CR != 0, highBit = decoding->layout == HIGH_BIT;
+    const bool lfToCr = LF2CR != 0;
+    const BlockMapping mapping = encoding->blocks;
     bool gbMode = *gbModeFlag;
     while (inLeft(in) >= 2 * BLOCK && outRoom(out) >= OUT_ROOM) {
         const size_t base = in->pos;
@@ -95,10 +93,7 @@ void DecodeLoop::blocks(bool *gbModeFlag, ByteIn *in, ByteOut *out)
 
             // Units follow one another at even distances from pos.
             size_t n = pairRun(units >> pos);
-            if (highBit)
-                K::copy(p + pos, n, o, 0x80);
-            else
-                K::gbToSgb(p + pos, n, o);
+            blockMap<FROM_GB, K>(mapping, p + pos, n, o);
             o += n;
             pos += n;
             if (pos >= BLOCK)

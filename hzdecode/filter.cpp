@@ -6,7 +6,6 @@
 // plainFilter reads one byte at a time. filter gives the same bytes faster:
 // a block loop (blocks.cpp) converts what it can in blocks of 64 bytes and
 // hands every other byte to the same one-byte step.
-#include "gbcode.h"
 #include "hzsyntax.h"
 #include "loops.h"
 #include "step.h"
@@ -24,10 +23,7 @@ void decodeByte(bool *gbMode, int c, ByteIn *in, ByteOut *out)
         if (gbModeEnd(c, c2)) {
             *gbMode = false;
         } else {
-            int b1, b2;
-            decoding->fromGb(c, c2, &b1, &b2);
-            putByte(out, b1);
-            putByte(out, b2);
+            encoding->writeChar(c, c2, out);
         }
     } else if (c >= 0x80) {
         putMessage(&stdErr, "unexpected non-ASCII char: %2x\n", c);

@@ -2,10 +2,11 @@
 // standard output, optionally keeping every output line within a given
 // length by soft line breaks.
 #include "hzencode.h"
+#include "sgb.h"
 
 int main(int argc, char **argv)
 {
-    hzencode::encoding = &hzencode::macEncoding;
+    hzencode::encoding = &sgbEncoding;
     hzencode::readOptions(argc, argv);
     hzencode::filter(&stdIn, &stdOut);
     endProgram(0);

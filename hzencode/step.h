@@ -43,14 +43,6 @@ inline long long charRoom(long long maxLen, long long column)
     return charBreakDue(maxLen, column, true) ? 0 : (maxLen - 5 - column) / 2 + 1;
 }
 
-// Whether a GB code would read back as the end of GB mode: 0x7E 0x7D is
-// written as "~}", which every HZ reader takes as the escape. Row 0x7E holds
-// no character, so the pair that maps there is dropped, not written.
-inline bool readsAsClose(int row, int cell)
-{
-    return row == 0x7E && cell == 0x7D;
-}
-
 // One turn of the loop, for the byte c just read.
 void encodeByte(Encoder *e, int c, ByteIn *in, ByteOut *out);
 

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "dos.h"
 #include "hzdecode.h"
 #include "hzencode.h"
 #include "inprocess.h"
+#include "sgb.h"
 #include "zwconvert.h"
 
 namespace {
@@ -33,7 +35,7 @@ void runProgram(Program program, const std::vector<std::string> &args, bool plai
     switch (program) {
     case HZENC_DOS:
     case HZENC_MAC:
-        hzencode::encoding = program == HZENC_DOS ? &hzencode::dosEncoding : &hzencode::macEncoding;
+        hzencode::encoding = program == HZENC_DOS ? &dosEncoding : &sgbEncoding;
         hzencode::readOptions(argc, argv);
         plain ? hzencode::plainFilter(&stdIn, &stdOut) : hzencode::filterWith(k, &stdIn, &stdOut);
         break;
@@ -43,7 +45,7 @@ void runProgram(Program program, const std::vector<std::string> &args, bool plai
         break;
     case HZDEC_DOS:
     case HZDEC_MAC:
-        hzdecode::decoding = program == HZDEC_DOS ? &hzdecode::dosDecoding : &hzdecode::macDecoding;
+        hzdecode::encoding = program == HZDEC_DOS ? &dosEncoding : &sgbEncoding;
         hzdecode::readOptions(argc, argv);
         plain ? hzdecode::plainFilter(&stdIn, &stdOut) : hzdecode::filterWith(k, &stdIn, &stdOut);
         break;

@@ -6,8 +6,9 @@
 
 #include <vector>
 
-#include "gbcode.h"
+#include "dos.h"
 #include "kernels/kernels.h"
+#include "sgb.h"
 
 namespace {
 

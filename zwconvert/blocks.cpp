@@ -11,8 +11,6 @@
 
 namespace zwconvert {
 
-namespace {
-
 using kernels::BLOCK;
 using kernels::lowestBit;
 using kernels::pairRun;
@@ -21,8 +19,6 @@ using kernels::pairRun;
 // boundary gives "~}~\n", a "#" unit "~}~~~{"), and a copy may write up to
 // a block past its end.
 const size_t OUT_ROOM = 6 * BLOCK;
-
-}  // namespace
 
 template <class K>
 void ConvertLoop::blocks(ZWReader *z, ByteIn *in, ByteOut *out)

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "../gbcode.h"
+#include "../sgb.h"
 
 namespace kernels {
 
