@@ -2,19 +2,9 @@
 #ifndef FUZZ_ENCODER_H
 #define FUZZ_ENCODER_H
 
-#include "dos.h"
 #include "harness.h"
-#include "hzencode.h"
-#include "sgb.h"
 
-static void readEncoderOptions(int argc, char **argv)
-{
-    hzencode::encoding = HZ_MAC ? &sgbEncoding : &dosEncoding;
-    hzencode::readOptions(argc, argv);
-}
-
-static const Program encoder = {HZ_MAC ? "hzenc-mac" : "hzenc-dos", readEncoderOptions,
-                                hzencode::filterWith, hzencode::plainFilter};
+static const Program &encoder = HZ_MAC ? HZENC_MAC : HZENC_DOS;
 
 // Valid options for the encoder from a case's flags: 1 "-n", 2 "-t", and
 // with 4 as well "-t" followed by the case's number.

@@ -122,15 +122,15 @@ struct MainCall {
 static void callMain(void *ctx)
 {
     MainCall *m = static_cast<MainCall *>(ctx);
-    m->p->readOptions((int)m->argv.size() - 1, m->argv.data());
-    m->p->filterWith(setup.kernel, &stdIn, &stdOut);
+    setUp(*m->p, (int)m->argv.size() - 1, m->argv.data());
+    m->p->library->filterWith(setup.kernel, &stdIn, &stdOut);
     endProgram(0);
 }
 
 // main's last steps with the reference loop in place of filter.
 static void callPlain(void *ctx)
 {
-    static_cast<const Program *>(ctx)->plainFilter(&stdIn, &stdOut);
+    static_cast<const Program *>(ctx)->library->plainFilter(&stdIn, &stdOut);
     endProgram(0);
 }
 

@@ -10,17 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bytestream.h"
-#include "kernels/kernels.h"
-
-typedef void Filter(ByteIn *in, ByteOut *out);
-
-struct Program {
-    const char *name;                            // argv[0]
-    void (*readOptions)(int argc, char **argv);  // what main does before its filter
-    void (*filterWith)(kernels::Kernel k, ByteIn *in, ByteOut *out);
-    Filter *plainFilter;  // the reference loop
-};
+#include "programs.h"
 
 struct Result {
     std::string out;
@@ -29,8 +19,9 @@ struct Result {
     bool filterRan;  // main got past its options and read the input
 };
 
-// Runs p as its main would, with argv[0] = p.name and args after it, input
-// on standard input, and the block loop of the case's kernel. When it got
+// Runs p as its main would (setUp, then its filterWith), with argv[0] =
+// p.name and args after it, input on standard input, and the block loop of
+// the case's kernel. When it got
 // to its filter, runs plainFilter on the same input with the settings the
 // command line chose and stops the fuzzer unless stdout, stderr and status
 // are the same.

@@ -39,7 +39,9 @@ static void plainCheck(ByteIn *in, ByteOut *out)
     endWith(hzcheck::plainCheck("-", in, out));
 }
 
-static const Program checker = {"hzcheck", readCheckerOptions, checkWithKernel, plainCheck};
+// hzcheck as the harness runs it (it never calls filter).
+static const Library checking = {nullptr, readCheckerOptions, nullptr, checkWithKernel, plainCheck};
+static const Program checker = {"hzcheck", &checking, nullptr};
 
 // The same with every report listed and the repair written, whatever the
 // command line.
@@ -49,7 +51,8 @@ static void repairAll(int, char **)
     hzcheck::MAXLINES = ULLONG_MAX;
 }
 
-static const Program repairer = {"hzcheck", repairAll, checkWithKernel, plainCheck};
+static const Library repairing = {nullptr, repairAll, nullptr, checkWithKernel, plainCheck};
+static const Program repairer = {"hzcheck", &repairing, nullptr};
 
 static bool startsWith(const std::string &s, size_t at, const std::string &prefix)
 {

@@ -5,10 +5,8 @@
 // - when the status is 0 and no unit of a Chinese line starts with a tilde,
 //   hzdec-dos reads the output without a fatal error.
 #include "decoder.h"
-#include "zwconvert.h"
 
-static const Program converter = {"hzenc-zw", zwconvert::readOptions, zwconvert::filterWith,
-                                  zwconvert::plainFilter};
+static const Program &converter = HZENC_ZW;
 
 // Whether a unit of a Chinese line starts with a tilde: such a unit goes out
 // as it stands, and "~}" among the units ends GB mode for an HZ reader. The

@@ -10,46 +10,26 @@
 #include <string>
 #include <vector>
 
-#include "dos.h"
-#include "hzdecode.h"
-#include "hzencode.h"
 #include "inprocess.h"
-#include "sgb.h"
-#include "zwconvert.h"
+#include "programs.h"
 
 namespace {
-
-enum Program { HZENC_DOS, HZENC_MAC, HZENC_ZW, HZDEC_DOS, HZDEC_MAC };
-const char *const programNames[] = {"hzenc-dos", "hzenc-mac", "hzenc-zw", "hzdec-dos", "hzdec-mac"};
 
 // Runs program's command line, then its filter: plainFilter when plain,
 // else the block loop of kernel k. A usage or range error ends the run by
 // jumping out of here, so nothing here may own memory.
-void runProgram(Program program, const std::vector<std::string> &args, bool plain, kernels::Kernel k)
+void runProgram(const Program &program, const std::vector<std::string> &args, bool plain, kernels::Kernel k)
 {
-    char *argv[16] = {const_cast<char *>(programNames[program])};
+    char *argv[16] = {const_cast<char *>(program.name)};
     int argc = 1;
     for (const std::string &a : args)
         if (argc < 15)
             argv[argc++] = const_cast<char *>(a.c_str());
-    switch (program) {
-    case HZENC_DOS:
-    case HZENC_MAC:
-        hzencode::encoding = program == HZENC_DOS ? &dosEncoding : &sgbEncoding;
-        hzencode::readOptions(argc, argv);
-        plain ? hzencode::plainFilter(&stdIn, &stdOut) : hzencode::filterWith(k, &stdIn, &stdOut);
-        break;
-    case HZENC_ZW:
-        zwconvert::readOptions(argc, argv);
-        plain ? zwconvert::plainFilter(&stdIn, &stdOut) : zwconvert::filterWith(k, &stdIn, &stdOut);
-        break;
-    case HZDEC_DOS:
-    case HZDEC_MAC:
-        hzdecode::encoding = program == HZDEC_DOS ? &dosEncoding : &sgbEncoding;
-        hzdecode::readOptions(argc, argv);
-        plain ? hzdecode::plainFilter(&stdIn, &stdOut) : hzdecode::filterWith(k, &stdIn, &stdOut);
-        break;
-    }
+    setUp(program, argc, argv);
+    if (plain)
+        program.library->plainFilter(&stdIn, &stdOut);
+    else
+        program.library->filterWith(k, &stdIn, &stdOut);
 }
 
 // The kernels to compare with plainFilter.
@@ -70,9 +50,9 @@ const std::vector<Streams> streamSetups = {
     {7, 7, 0}, {61, 61, 3}, {640, 640, 0}, {1021, 1021, 200}, {4099, 701, 0}, {128 * 1024, 128 * 1024, 0},
 };
 
-std::string describe(Program program, const std::vector<std::string> &args, const std::string &input)
+std::string describe(const Program &program, const std::vector<std::string> &args, const std::string &input)
 {
-    std::string s = programNames[program];
+    std::string s = program.name;
     for (const std::string &a : args)
         s += " " + a;
     if (input.size() <= 300)
@@ -82,7 +62,7 @@ std::string describe(Program program, const std::vector<std::string> &args, cons
 
 // Runs every kernel over every stream setup on input and expects
 // plainFilter's result from each.
-void expectSame(Program program, const std::vector<std::string> &args, const std::string &input,
+void expectSame(const Program &program, const std::vector<std::string> &args, const std::string &input,
                 const std::vector<Streams> &setups = streamSetups)
 {
     // plainFilter's result, with standard error apart and merged into
@@ -302,7 +282,7 @@ const std::vector<size_t> sizes = {0, 1, 5, 40, 300, 2000, 140000};
 TEST(Differential, Encoders)
 {
     for (bool mac : {false, true}) {
-        const Program name = mac ? HZENC_MAC : HZENC_DOS;
+        const Program &name = mac ? HZENC_MAC : HZENC_DOS;
         Rng rng(mac ? 2 : 1);
         for (const auto &args : encoderOptions)
             for (size_t size : sizes)
@@ -313,11 +293,11 @@ TEST(Differential, Encoders)
 TEST(Differential, Decoders)
 {
     Rng rng(3);
-    for (Program name : {HZDEC_DOS, HZDEC_MAC})
+    for (const Program *name : {&HZDEC_DOS, &HZDEC_MAC})
         for (const auto &args : decoderOptions)
             for (size_t size : sizes)
                 for (int repeat = 0; repeat < 3; repeat++)
-                    expectSame(name, args, decoderInput(rng, size));
+                    expectSame(*name, args, decoderInput(rng, size));
 }
 
 TEST(Differential, ZW)
@@ -405,7 +385,7 @@ TEST(Differential, SgbRunsOfEveryLength)
 TEST(Differential, SoftBreaksAtEveryColumn)
 {
     for (bool mac : {false, true}) {
-        const Program name = mac ? HZENC_MAC : HZENC_DOS;
+        const Program &name = mac ? HZENC_MAC : HZENC_DOS;
         const std::string c1 = mac ? "\x81\x40" : "\xB0\xA1", c2 = mac ? "\xAF\x9F" : "\xD6\xD0";
         const std::string bad = mac ? "\xB5" : "\x80";
         const std::vector<std::string> tails = {
@@ -447,9 +427,9 @@ TEST(Differential, TildeCellsInGbRuns)
             hz += at % 3 ? "~}a" : "~}\n";
         }
     }
-    for (Program name : {HZDEC_DOS, HZDEC_MAC}) {
-        expectSame(name, {}, hz);
-        expectSame(name, {"-n"}, hz);
+    for (const Program *name : {&HZDEC_DOS, &HZDEC_MAC}) {
+        expectSame(*name, {}, hz);
+        expectSame(*name, {"-n"}, hz);
     }
 }
 
@@ -459,8 +439,8 @@ TEST(Differential, TildeCellsInGbRuns)
 // column around the line-length limits, in and out of GB mode.
 TEST(Differential, RunsOfOneSpecialByte)
 {
-    for (Program name : {HZENC_DOS, HZENC_MAC}) {
-        const std::string c1 = name == HZENC_MAC ? "\x81\x40" : "\xB0\xA1";
+    for (const Program *name : {&HZENC_DOS, &HZENC_MAC}) {
+        const std::string c1 = name == &HZENC_MAC ? "\x81\x40" : "\xB0\xA1";
         std::string input;
         for (const char *run : {"~", "\r", "\n"}) {
             for (int length = 1; length <= 70; length += length < 10 ? 1 : 7) {
@@ -474,9 +454,9 @@ TEST(Differential, RunsOfOneSpecialByte)
         }
         for (const auto &args : std::vector<std::vector<std::string>>{{}, {"-n"}, {"-t7"}, {"-t9"}, {"-n", "-t8"},
                                                                        {"-t33"}, {"-n", "-t60"}})
-            expectSame(name, args, input);
+            expectSame(*name, args, input);
     }
-    for (Program name : {HZDEC_DOS, HZDEC_MAC}) {
+    for (const Program *name : {&HZDEC_DOS, &HZDEC_MAC}) {
         std::string input;
         for (const char *run : {"~~", "\n", "~\n"}) {
             for (int length = 1; length <= 70; length += length < 10 ? 1 : 7) {
@@ -486,7 +466,7 @@ TEST(Differential, RunsOfOneSpecialByte)
             }
         }
         for (const auto &args : decoderOptions)
-            expectSame(name, args, input);
+            expectSame(*name, args, input);
     }
 }
 
@@ -507,7 +487,7 @@ TEST(Differential, DefaultBufferEdge)
 {
     const size_t edge = 128 * 1024;
     struct Case {
-        Program name;
+        const Program &name;
         std::vector<std::string> args;
         std::string start;   // what the input begins with
         std::string filler;  // repeated after it, then padded to the place

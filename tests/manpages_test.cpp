@@ -53,8 +53,8 @@ std::vector<std::string> words(const std::string &s)
     return w;
 }
 
-// The targets of the build (the six programs and the library "gbcode") and
-// the files each is built from, as CMake lists them, with the headers of the
+// The targets of the build (the six programs, the library "gbcode" and the
+// table "programs") and the files each is built from, as CMake lists them, with the headers of the
 // folders these are in.
 std::map<std::string, std::vector<std::string>> buildSources()
 {
@@ -328,7 +328,10 @@ StderrUse programMessages(const std::vector<std::string> &own)
     for (const std::string &file : own)
         for (Function &f : functions(source(file)))
             mine.push_back(f);
-    for (const std::string &file : targets().at("gbcode")) {
+    std::vector<std::string> libraryFiles = targets().at("gbcode");
+    for (const std::string &file : targets().at("programs"))
+        libraryFiles.push_back(file);
+    for (const std::string &file : libraryFiles) {
         for (Function &f : functions(source(file)))
             library.push_back(f);
         for (auto &d : dataIn(source(file)))
@@ -452,6 +455,7 @@ std::map<std::string, std::vector<std::string>> programs()
 {
     std::map<std::string, std::vector<std::string>> p = targets();
     p.erase("gbcode");
+    p.erase("programs");
     return p;
 }
 
