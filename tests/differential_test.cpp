@@ -11,36 +11,9 @@
 #include <vector>
 
 #include "inprocess.h"
-#include "programs.h"
+#include "run.h"
 
 namespace {
-
-// Runs program's command line, then its filter: plainFilter when plain,
-// else the block loop of kernel k. A usage or range error ends the run by
-// jumping out of here, so nothing here may own memory.
-void runProgram(const Program &program, const std::vector<std::string> &args, bool plain, kernels::Kernel k)
-{
-    char *argv[16] = {const_cast<char *>(program.name)};
-    int argc = 1;
-    for (const std::string &a : args)
-        if (argc < 15)
-            argv[argc++] = const_cast<char *>(a.c_str());
-    setUp(program, argc, argv);
-    if (plain)
-        program.library->plainFilter(&stdIn, &stdOut);
-    else
-        program.library->filterWith(k, &stdIn, &stdOut);
-}
-
-// The kernels to compare with plainFilter.
-std::vector<kernels::Kernel> kernelsToTest()
-{
-    std::vector<kernels::Kernel> ks;
-    for (kernels::Kernel k : kernels::KERNELS)
-        if (kernels::built(k))
-            ks.push_back(k);
-    return ks;
-}
 
 // Stream buffers of these sizes (input, output and error alike) and reads
 // of at most readLimit bytes: the block loops run only where a buffer has
@@ -69,16 +42,16 @@ void expectSame(const Program &program, const std::vector<std::string> &args, co
     // standard output, each run once.
     Result plains[2];
     bool ran[2] = {false, false};
-    for (kernels::Kernel k : kernelsToTest()) {
+    for (kernels::Kernel k : builtKernels()) {
         for (const Streams &s : setups) {
             Result &plain = plains[s.merged];
             if (!ran[s.merged]) {
                 Streams plainStreams;
                 plainStreams.merged = s.merged;
-                plain = runInProcess([&] { runProgram(program, args, true, kernels::PORTABLE); }, input, plainStreams);
+                plain = runProgramInProcess(program, args, PLAIN, input, plainStreams);
                 ran[s.merged] = true;
             }
-            Result r = runInProcess([&] { runProgram(program, args, false, k); }, input, s);
+            Result r = runProgramInProcess(program, args, blockLoopOf(k), input, s);
             EXPECT_TRUE(r == plain) << kernels::name(k) << " kernel, buffers of " << s.inSize << "/" << s.outSize
                                     << " bytes, reads of " << s.readLimit << ": " << describe(program, args, input)
                                     << "\nplainFilter: " << shown(plain.out.substr(0, 400)) << " / "

@@ -565,9 +565,7 @@ TEST(HzcheckProperties, TheBlockLoopsMatchTheOneByteStep)
         for (int copies = pick(rng, 0, 40); copies > 0; copies--)
             in += damaged(rng);
         Result plain = runInProcess(checking(true, kernels::PORTABLE), in);
-        for (kernels::Kernel k : kernels::KERNELS) {
-            if (!kernels::built(k))
-                continue;
+        for (kernels::Kernel k : builtKernels()) {
             for (const Streams &s : setups)
                 EXPECT_EQ(runInProcess(checking(false, k), in, s), plain)
                     << kernels::name(k) << ", buffers " << s.inSize << "/" << s.outSize << ", input " << shown(in);
