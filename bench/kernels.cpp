@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "programs.h"
+#include "seams.h"
 
 // The filters are called directly, and nothing here ends the process
 // through endProgram.

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "bytestream.h"
+#include "seams.h"
 
 namespace {
 
@@ -66,8 +66,7 @@ Result runInProcess(const std::function<void()> &body, const std::string &input,
         abort();
     reset(outFd);
     reset(errFd);
-    openIn(&stdIn, inFd, streams.inSize);
-    stdIn.readLimit = streams.readLimit;
+    openIn(&stdIn, inFd, streams.inSize, streams.readLimit);
     openOut(&stdOut, outFd, streams.outSize);
     openOut(&stdErr, streams.merged ? outFd : errFd, streams.outSize);
 
