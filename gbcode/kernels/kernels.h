@@ -9,11 +9,13 @@
 //   void copy(p, n, o, flip)     copies n bytes (at most BLOCK) from p to o,
 //                                each XORed with flip; may read and write up
 //                                to BLOCK bytes past n
-//   void gbToSgb(p, n, o)        maps the n bytes of whole GB codes at p to
-//                                SGB at o, as gb2mac does; like copy, may go
-//                                up to BLOCK bytes past n
-//   void sgbToGb(p, n, o)        maps n bytes of valid SGB characters to GB
-//                                codes, as mac2gb does; likewise
+//   void mapPairs<Map>(p, n, o)  maps the n bytes of whole pairs at p to o
+//                                with Map, a pair mapping such as those of
+//                                sgb.h; like copy, may go up to BLOCK bytes
+//                                past n
+//
+// and a kernel with SIMD registers gives the lane operations (Lanes,
+// splat, add...) in which sgb.h writes its arithmetic once for all of them.
 //
 // Portable is plain C++ and runs everywhere; Sse2 (x86-64) and Neon
 // (aarch64) exist where the compiler targets them and HZ_SIMD is not 0.
@@ -87,6 +89,20 @@ inline unsigned runLength(uint64_t bits)
 inline uint64_t lowBits(size_t n)
 {
     return n >= 64 ? ~(uint64_t)0 : ((uint64_t)1 << n) - 1;
+}
+
+// Calls piece(i) for i = 0, 32, 64... while i < n, and at least once: the
+// SIMD kernels copy and map in pieces of 32 bytes, the first two of 16 bytes
+// without a test, since a loop whose length depends on the data would cost
+// a mispredicted branch per run.
+template <class Piece>
+inline void inPiecesOf32(size_t n, Piece piece)
+{
+    size_t i = 0;
+    do {
+        piece(i);
+        i += 32;
+    } while (i < n);
 }
 
 // The length in bytes of the run of good pairs at the start of a block,
