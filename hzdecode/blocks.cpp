@@ -4,6 +4,7 @@
 // soft breaks and line feeds under -n are taken here; any other byte goes
 // to the one-byte step, and the loop goes on in the same block after it.
 #include "encodings.h"
+#include "hzsyntax.h"
 #include "loops.h"
 #include "step.h"
 
@@ -36,8 +37,8 @@ void DecodeLoop::blocks(bool *gbModeFlag, ByteIn *in, ByteOut *out)
         // a tilde is a code like any other.
         // The cell of a unit at the block's last byte is the next block's
         // first byte.
-        const uint64_t cells = K::inRange(p, 0x21, 0x7E);
-        const uint64_t nextCell = (uint64_t)(p[BLOCK] >= 0x21 && p[BLOCK] <= 0x7E) << 63;
+        const uint64_t cells = K::inRange(p, GB_FIRST, GB_LAST);
+        const uint64_t nextCell = (uint64_t)gbByte(p[BLOCK]) << 63;
         const uint64_t units = cells & ~tilde & (cells >> 1 | nextCell);
 
         size_t pos = 0;
@@ -62,13 +63,14 @@ void DecodeLoop::blocks(bool *gbModeFlag, ByteIn *in, ByteOut *out)
                 // The byte after a tilde lies within the buffer, if past the
                 // block.
                 const int c = p[pos], c2 = p[pos + 1];
+                const Escape escape = c == '~' ? escapeAfterTilde(c2) : ESCAPE_UNKNOWN;
                 if (c == '\n') {
                     // Under -n: each line feed in a row a carriage return.
                     size_t m = runLength(lineFeeds >> pos);
                     memset(o, '\r', m);
                     o += m;
                     pos += m;
-                } else if (c == '~' && c2 == '~') {
+                } else if (escape == ESCAPE_TILDE) {
                     // Each "~~" in a row a tilde (the last pair may reach
                     // into the next block).
                     size_t pairs = runLength(tilde >> pos) / 2;
@@ -77,9 +79,9 @@ void DecodeLoop::blocks(bool *gbModeFlag, ByteIn *in, ByteOut *out)
                     memset(o, '~', pairs);
                     o += pairs;
                     pos += 2 * pairs;
-                } else if (c == '~' && c2 == '\n') {
+                } else if (escape == ESCAPE_SOFT_BREAK) {
                     pos += 2;
-                } else if (c == '~' && c2 == '{') {
+                } else if (escape == ESCAPE_GB_MODE) {
                     pos += 2;
                     gbMode = true;
                 } else {
@@ -98,7 +100,7 @@ void DecodeLoop::blocks(bool *gbModeFlag, ByteIn *in, ByteOut *out)
             pos += n;
             if (pos >= BLOCK)
                 break;
-            if (p[pos] == '~' && p[pos + 1] == '}') {
+            if (gbModeEnd(p[pos], p[pos + 1])) {
                 pos += 2;
                 gbMode = false;
             } else {

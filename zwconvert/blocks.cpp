@@ -4,6 +4,7 @@
 // printable byte too), line ends, "zW" and comment lines are taken here;
 // any other byte goes to the one-byte step, and the loop goes on in the same
 // block after it.
+#include "gbcode.h"
 #include "loops.h"
 #include "step.h"
 
@@ -29,15 +30,14 @@ void ConvertLoop::blocks(ZWReader *z, ByteIn *in, ByteOut *out)
         const size_t base = in->pos;
         const unsigned char *const p = inNext(in);
         unsigned char *o = outNext(out);
-        const uint64_t printable = K::inRange(p, 0x21, 0x7E);
+        const uint64_t printable = K::inRange(p, GB_FIRST, GB_LAST);
         uint64_t firsts = printable;
         if (asciiUnits)
             firsts &= ~K::equal(p, '#');
         // Bit i: a unit that goes out as it stands starts at byte i; the
         // second byte of one at the block's last byte is the next block's
         // first.
-        const uint64_t units = firsts & (printable >> 1 |
-                                         (uint64_t)(p[BLOCK] >= 0x21 && p[BLOCK] <= 0x7E) << 63);
+        const uint64_t units = firsts & (printable >> 1 | (uint64_t)gbByte(p[BLOCK]) << 63);
         const uint64_t lineFeeds = K::equal(p, '\n');
         // Bytes that end a run of comment text: a line feed, and under -c a
         // tilde, which is doubled.
