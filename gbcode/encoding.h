@@ -58,7 +58,7 @@ struct Encoding {
     // cell), both bytes 0x21..0x7E.
     void (*writeChar)(int row, int cell, ByteOut *out);
     BlockMapping blocks;
-    PairEncoding pairs;  // for a two-byte encoding
+    PairEncoding pairs;  // for a two-byte encoding (readCharOf)
 };
 
 // Reports the byte c, a byte 0x80..0xFF that begins no character, as
@@ -85,6 +85,17 @@ inline int readPair(const PairEncoding &e, int c, ByteIn *in, int *row, int *cel
         return 1;
     ignoreByte(c);
     return ignoreByte(trail);
+}
+
+// The encoder's input step of encoding e: readChar, but a lead byte of a
+// two-byte encoding is taken here, which gives what readChar gives and
+// saves the call through it on the commonest case. (An encoding without
+// pairs has the empty range {1, 0} as its lead.)
+inline int readCharOf(const Encoding *e, int c, ByteIn *in, int *row, int *cell)
+{
+    if (inRange(c, e->pairs.lead))
+        return readPair(e->pairs, c, in, row, cell);
+    return e->readChar(c, in, row, cell);
 }
 
 // writeChar of a two-byte encoding whose mapping from GB codes is fromGb.

@@ -37,7 +37,7 @@ void encodeByte(Encoder *e, int c, ByteIn *in, ByteOut *out)
     }
 
     int row, cell;
-    if (!encoding->readChar(c, in, &row, &cell))
+    if (!readCharOf(encoding, c, in, &row, &cell))
         return;  // dropped and reported: mode and column stay as they were
     if (termStyle && charBreakDue(MAXLEN, e->column, e->gbMode)) {
         putString(out, e->gbMode ? "~}~\n" : "~\n");
