@@ -3,11 +3,12 @@
 // file of its own, which defines its Encoding beside its scalar mappings and
 // its block mapping: dos.h (8-bit GB) and sgb.h (SGB).
 //
-// An encoder reaches the encoding through readChar, a decoder through
-// writeChar, and their block loops through blocks (encodings.h) and, for a
-// two-byte encoding, the ranges of its bytes. 8-bit GB and SGB are two-byte
-// encodings: a character is a lead byte and a trail byte, and the steps at
-// the end of this file implement readChar and writeChar on that.
+// An encoder reaches the encoding through readChar (by readCharOf), a
+// decoder through writeChar, and their block loops through blocks
+// (encodings.h) and, for a two-byte encoding, the ranges of its bytes.
+// 8-bit GB and SGB are two-byte encodings: a character is a lead byte and a
+// trail byte, and the steps at the end of this file implement readChar and
+// writeChar on that.
 #ifndef GBCODE_ENCODING_H
 #define GBCODE_ENCODING_H
 
