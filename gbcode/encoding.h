@@ -4,8 +4,9 @@
 // its block mapping: dos.h (8-bit GB) and sgb.h (SGB).
 //
 // An encoder reaches the encoding through readChar (by readCharOf), a
-// decoder through writeChar, and their block loops through blocks
-// (encodings.h) and, for a two-byte encoding, the ranges of its bytes.
+// decoder through writeChar (by writeCharOf), and their block loops through
+// blocks (encodings.h) and, for a two-byte encoding, the ranges of its
+// bytes.
 // 8-bit GB and SGB are two-byte encodings: a character is a lead byte and a
 // trail byte, and the steps at the end of this file implement readChar and
 // writeChar on that.
@@ -99,14 +100,33 @@ inline int readCharOf(const Encoding *e, int c, ByteIn *in, int *row, int *cell)
     return e->readChar(c, in, row, cell);
 }
 
-// writeChar of a two-byte encoding whose mapping from GB codes is fromGb.
-template <void (*fromGb)(int row, int cell, int *b1, int *b2)>
-void writePair(int row, int cell, ByteOut *out)
+// Writes the two bytes that fromGb maps the GB code (row, cell) to.
+inline void putPair(void (*fromGb)(int row, int cell, int *b1, int *b2), int row, int cell,
+                    ByteOut *out)
 {
     int b1, b2;
     fromGb(row, cell, &b1, &b2);
     putByte(out, b1);
     putByte(out, b2);
+}
+
+// writeChar of a two-byte encoding whose mapping from GB codes is fromGb.
+template <void (*fromGb)(int row, int cell, int *b1, int *b2)>
+void writePair(int row, int cell, ByteOut *out)
+{
+    putPair(fromGb, row, cell, out);
+}
+
+// The decoder's output step of encoding e: writeChar, but the GB code of a
+// two-byte encoding is mapped and written here, as writeChar writes it,
+// which saves the call through writeChar. (An encoding without pairs has
+// no fromGb.)
+inline void writeCharOf(const Encoding *e, int row, int cell, ByteOut *out)
+{
+    if (e->pairs.fromGb != nullptr)
+        putPair(e->pairs.fromGb, row, cell, out);
+    else
+        e->writeChar(row, cell, out);
 }
 
 #endif
