@@ -12,9 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-ByteIn stdIn = {0, 0, 0, false, 0, STREAM_CAPACITY, 0, {}};
-ByteOut stdOut = {1, 0, false, false, STREAM_CAPACITY, {}};
-ByteOut stdErr = {2, 0, false, false, STREAM_CAPACITY, {}};
+ByteIn stdIn = {0, STREAM_CAPACITY, 0, 0, 0, false, 0, {}};
+ByteOut stdOut = {1, STREAM_CAPACITY, 0, false, false, {}};
+ByteOut stdErr = {2, STREAM_CAPACITY, 0, false, false, {}};
 
 // Waits until fd is ready for events; a descriptor in non-blocking mode
 // gives EAGAIN where a blocking one would wait.
