@@ -3,6 +3,9 @@
 // the block run by run. Runs of ASCII and of GB codes, "~~", "~{", "~}",
 // soft breaks and line feeds under -n are taken here; any other byte goes
 // to the one-byte step, and the loop goes on in the same block after it.
+#include "encodings.h"
+#include "hzsyntax.h"
+#include "loops.h"
 #include "step.h"
 
 #include <cstring>
@@ -12,8 +15,6 @@
 
 namespace hzdecode {
 
-namespace {
-
 using kernels::BLOCK;
 using kernels::pairRun;
 using kernels::runLength;
@@ -22,13 +23,15 @@ using kernels::runLength;
 // block past its end.
 const size_t OUT_ROOM = 3 * BLOCK;
 
+namespace {
+
 // The whole-block loop of kernel K for the layout of the output encoding,
 // with -n (LF_TO_CR) or without. convert takes the block at p when it is
 // HZ that reads without a message (hzblock.h; an escape or unit whose
 // second byte is the next block's first waits for that block) and writes it
 // at o at once, without a branch per run: the bytes to keep, compacted a
 // lane at a time by shuffles from a table.
-template <class K, Layout LAYOUT, bool LF_TO_CR>
+template <class K, BlockMapping MAPPING, bool LF_TO_CR>
 struct WholeBlocks {
     typename K::Range gbBytes;
     bool state;  // GB mode
@@ -43,8 +46,8 @@ struct WholeBlocks {
         if (h.tildes == 0) {
             // No escape: the block as it is, or mapped whole.
             if (state)
-                v = LAYOUT == HIGH_BIT ? K::setHighAt(b, ~(uint64_t)0)
-                                       : K::gbToSgbAt(b, kernels::EVEN_BITS);
+                v = MAPPING == HIGH_BIT ? K::setHighAt(b, ~(uint64_t)0)
+                                        : K::template mapAt<GbToSgb>(b, kernels::EVEN_BITS);
             else if constexpr (LF_TO_CR)
                 v = K::putAt(b, K::equal(b, '\n'), '\r');
             K::store(o, v);
@@ -58,21 +61,21 @@ struct WholeBlocks {
         const uint64_t softBreaks = h.escapes & ~(h.tildes >> 1);
         const uint64_t keep = ((h.text & ~h.escapes & ~(softBreaks << 1)) | h.units) &
                               ~(h.last << 63);
-        if constexpr (LAYOUT == HIGH_BIT)
+        if constexpr (MAPPING == HIGH_BIT)
             v = K::setHighAt(b, h.units);
         else
-            v = K::gbToSgbAt(b, h.units & ((h.gb & ~h.gbOdd & kernels::EVEN_BITS) |
-                                           (h.gbOdd & ~kernels::EVEN_BITS)));
+            v = K::template mapAt<GbToSgb>(b, h.units & ((h.gb & ~h.gbOdd & kernels::EVEN_BITS) |
+                                                         (h.gbOdd & ~kernels::EVEN_BITS)));
         if constexpr (LF_TO_CR)
             v = K::putAt(v, K::equal(b, '\n') & keep, '\r');
         size_t n = 0;
         kernels::forEachPlace<16>([&](auto at) {
             const unsigned k = (unsigned)(keep >> at & 0xFF),
                            l = (unsigned)(keep >> (at + 8) & 0xFF);
-            const size_t m = kernels::bitCount(k);
+            const size_t m = K::bitCount(k);
             K::template compactPair<at>(o + n, v, kernels::COMPACT.control[k],
                                         kernels::COMPACT.control[l], m);
-            n += m + kernels::bitCount(l);
+            n += m + K::bitCount(l);
         });
         p += BLOCK - h.last;
         o += n;
@@ -82,7 +85,7 @@ struct WholeBlocks {
 
     static void run(bool *gbMode, ByteIn *in, ByteOut *out)
     {
-        WholeBlocks w = {K::range(0x21, 0x7E), *gbMode};
+        WholeBlocks w = {K::range(GB_FIRST, GB_LAST), *gbMode};
         kernels::wholeBlocks<OUT_ROOM>(in, out, w);
         *gbMode = w.state;
     }
@@ -93,21 +96,24 @@ template <class K>
 void runWholeBlocks(bool *gbMode, ByteIn *in, ByteOut *out, bool highBit, bool lfToCr)
 {
     if (highBit)
-        lfToCr ? kernels::Apart<K>::template run<WholeBlocks<K, HIGH_BIT, true>>(gbMode, in, out)
-               : kernels::Apart<K>::template run<WholeBlocks<K, HIGH_BIT, false>>(gbMode, in, out);
+        lfToCr ? WholeBlocks<K, HIGH_BIT, true>::run(gbMode, in, out)
+               : WholeBlocks<K, HIGH_BIT, false>::run(gbMode, in, out);
     else
-        lfToCr ? kernels::Apart<K>::template run<WholeBlocks<K, SGB, true>>(gbMode, in, out)
-               : kernels::Apart<K>::template run<WholeBlocks<K, SGB, false>>(gbMode, in, out);
+        lfToCr ? WholeBlocks<K, SGB_ARITHMETIC, true>::run(gbMode, in, out)
+               : WholeBlocks<K, SGB_ARITHMETIC, false>::run(gbMode, in, out);
 }
 
+}  // namespace
+
 template <class K>
-void blockLoop(bool *gbModeFlag, ByteIn *in, ByteOut *out)
+void DecodeLoop::blocks(bool *gbModeFlag, ByteIn *in, ByteOut *out)
 {
-    const bool lfToCr = LF2CR != 0, highBit = decoding->layout == HIGH_BIT;
+    const bool lfToCr = LF2CR != 0;
+    const BlockMapping mapping = encoding->blocks;
     bool gbMode = *gbModeFlag;
     while (inLeft(in) >= 2 * BLOCK) {
         if constexpr (K::WHOLE_BLOCKS)
-            runWholeBlocks<K>(&gbMode, in, out, highBit, lfToCr);
+            runWholeBlocks<K>(&gbMode, in, out, mapping == HIGH_BIT, lfToCr);
         if (inLeft(in) < 2 * BLOCK || outRoom(out) < OUT_ROOM)
             break;
         const size_t base = in->pos;
@@ -120,8 +126,8 @@ void blockLoop(bool *gbModeFlag, ByteIn *in, ByteOut *out)
         // a tilde is a code like any other.
         // The cell of a unit at the block's last byte is the next block's
         // first byte.
-        const uint64_t cells = K::inRange(p, 0x21, 0x7E);
-        const uint64_t nextCell = (uint64_t)(p[BLOCK] >= 0x21 && p[BLOCK] <= 0x7E) << 63;
+        const uint64_t cells = K::inRange(p, GB_FIRST, GB_LAST);
+        const uint64_t nextCell = (uint64_t)gbByte(p[BLOCK]) << 63;
         const uint64_t units = cells & ~tilde & (cells >> 1 | nextCell);
 
         size_t pos = 0;
@@ -146,13 +152,14 @@ void blockLoop(bool *gbModeFlag, ByteIn *in, ByteOut *out)
                 // The byte after a tilde lies within the buffer, if past the
                 // block.
                 const int c = p[pos], c2 = p[pos + 1];
+                const Escape escape = c == '~' ? escapeAfterTilde(c2) : ESCAPE_UNKNOWN;
                 if (c == '\n') {
                     // Under -n: each line feed in a row a carriage return.
                     size_t m = runLength(lineFeeds >> pos);
                     memset(o, '\r', m);
                     o += m;
                     pos += m;
-                } else if (c == '~' && c2 == '~') {
+                } else if (escape == ESCAPE_TILDE) {
                     // Each "~~" in a row a tilde (the last pair may reach
                     // into the next block).
                     size_t pairs = runLength(tilde >> pos) / 2;
@@ -161,9 +168,9 @@ void blockLoop(bool *gbModeFlag, ByteIn *in, ByteOut *out)
                     memset(o, '~', pairs);
                     o += pairs;
                     pos += 2 * pairs;
-                } else if (c == '~' && c2 == '\n') {
+                } else if (escape == ESCAPE_SOFT_BREAK) {
                     pos += 2;
-                } else if (c == '~' && c2 == '{') {
+                } else if (escape == ESCAPE_GB_MODE) {
                     pos += 2;
                     gbMode = true;
                 } else {
@@ -177,15 +184,12 @@ void blockLoop(bool *gbModeFlag, ByteIn *in, ByteOut *out)
 
             // Units follow one another at even distances from pos.
             size_t n = pairRun(units >> pos);
-            if (highBit)
-                K::copy(p + pos, n, o, 0x80);
-            else
-                K::gbToSgb(p + pos, n, o);
+            blockMap<FROM_GB, K>(mapping, p + pos, n, o);
             o += n;
             pos += n;
             if (pos >= BLOCK)
                 break;
-            if (p[pos] == '~' && p[pos + 1] == '}') {
+            if (gbModeEnd(p[pos], p[pos + 1])) {
                 pos += 2;
                 gbMode = false;
             } else {
@@ -197,21 +201,9 @@ void blockLoop(bool *gbModeFlag, ByteIn *in, ByteOut *out)
     *gbModeFlag = gbMode;
 }
 
-struct DecodeBlocks {
-    template <class K>
-    static void run(bool *gbMode, ByteIn *in, ByteOut *out)
-    {
-        blockLoop<K>(gbMode, in, out);
-    }
-};
-
-}  // namespace
-
-void decodeBlocks(kernels::Kernel k, bool *gbMode, ByteIn *in, ByteOut *out)
+void filterWith(kernels::Kernel k, ByteIn *in, ByteOut *out)
 {
-    if (inLeft(in) < 2 * BLOCK)
-        return;
-    kernels::runKernel<DecodeBlocks>(k, gbMode, in, out);
+    blockLoop<DecodeLoop>(k, in, out);
 }
 
 }  // namespace hzdecode

@@ -5,6 +5,8 @@
 // soft breaks are written here, with the decisions of the one-byte step;
 // any other byte goes to that step, and the loop goes on in the same block
 // after it.
+#include "encodings.h"
+#include "loops.h"
 #include "step.h"
 
 #include <cstring>
@@ -23,8 +25,7 @@ using kernels::runLength;
 
 // The most a block may write: at most 8 bytes for each input byte (the step
 // writes "~}~\n~{" and a code for a character), and what a copy may write
-// past its end. A whole block writes less, and at most 576 bytes past its
-// start in an expansion that fails.
+// past its end.
 const size_t OUT_ROOM = 9 * BLOCK;
 
 // The whole-block loop writes its block by expanding groups of bytes (the
@@ -109,13 +110,13 @@ uint64_t rangeBits(const Bytes &p, ByteRange r)
 
 // The block for 8-bit GB without -t, when it holds nothing but text and
 // whole characters: the output is then the block with the high bits cleared
-// and "~{" or "~}" wherever text and characters meet, found from one mask
-// of the places where they meet. Returns 0, having written nothing, when
-// the block holds anything else.
+// (dos.h) and "~{" or "~}" wherever text and characters meet, found from one
+// mask of the places where they meet. Returns 0, having written nothing,
+// when the block holds anything else.
 template <class K>
 size_t simpleBlock(Encoder *e, const unsigned char *p, unsigned char **out, uint64_t stops)
 {
-    const uint64_t chars = K::inRange(p, 0xA1, 0xFE);
+    const uint64_t chars = rangeBits<K>(p, DOS_BYTES);
     if ((stops | (K::high(p) & ~chars)) != 0)
         return 0;
     // Every run of character bytes must have an even length: add a one at
@@ -145,7 +146,7 @@ size_t simpleBlock(Encoder *e, const unsigned char *p, unsigned char **out, uint
     size_t from = 0;
     for (; t != 0; t &= t - 1) {
         size_t at = lowestBit(t);
-        K::copy(p + from, at - from, o, gbMode ? 0x80 : 0);
+        K::copy(p + from, at - from, o, gbMode ? DOS_HIGH_BIT : 0);
         o += at - from;
         memcpy(o, gbMode ? "~}" : "~{", 2);
         o += 2;
@@ -156,7 +157,7 @@ size_t simpleBlock(Encoder *e, const unsigned char *p, unsigned char **out, uint
     size_t n = end - from;
     if (gbMode)
         n &= ~(size_t)1;
-    K::copy(p + from, n, o, gbMode ? 0x80 : 0);
+    K::copy(p + from, n, o, gbMode ? DOS_HIGH_BIT : 0);
     *out = o + n;
     e->gbMode = gbMode;
     return from + n;
@@ -174,7 +175,7 @@ size_t simpleBlock(Encoder *e, const unsigned char *p, unsigned char **out, uint
 // bytes at even places of the runs, and the block is valid when each lead
 // and each byte after a lead is in its range; in 8-bit GB (HIGH_BIT) lead
 // and trail are one range of high bytes.
-template <class K, Layout LAYOUT, bool CR_TO_LF>
+template <class K, BlockMapping MAPPING, bool CR_TO_LF>
 struct WholeBlocks {
     typename K::Range lead, trail, trail2, closeLead, closeTrail;
     unsigned char closeLeadByte, closeTrailByte;  // the pair whose code would read as "~}"
@@ -193,7 +194,7 @@ struct WholeBlocks {
             return true;
         }
         const uint64_t leads = kernels::pairStarts(high), trails = leads << 1;
-        if constexpr (LAYOUT == HIGH_BIT) {
+        if constexpr (MAPPING == HIGH_BIT) {
             if (K::hasHighOutside(b, lead) || (trails & ~high) != 0)
                 return false;
         } else {
@@ -214,10 +215,10 @@ struct WholeBlocks {
         const uint64_t tildes = K::has(b, '~') ? K::equal(b, '~') & ~trails : 0;
 
         typename K::Block v;
-        if constexpr (LAYOUT == HIGH_BIT)
+        if constexpr (MAPPING == HIGH_BIT)
             v = K::clearHigh(b);
         else
-            v = K::sgbToGbAt(b, leads);
+            v = K::template mapAt<SgbToGb>(b, leads);
         if constexpr (CR_TO_LF)
             v = K::putAt(v, K::equal(b, '\r'), '\n');
 
@@ -267,7 +268,7 @@ struct WholeBlocks {
         return true;
     }
 
-    static void run(Encoder *e, ByteIn *in, ByteOut *out, Encoding enc, int closeLeadByte,
+    static void run(Encoder *e, ByteIn *in, ByteOut *out, PairEncoding enc, int closeLeadByte,
                     int closeTrailByte)
     {
         auto range = [](ByteRange r) { return K::range((unsigned char)r.lo, (unsigned char)r.hi); };
@@ -285,33 +286,37 @@ struct WholeBlocks {
 };
 
 // Runs the whole blocks with the layout and -n as constants.
-template <class K, Layout LAYOUT>
-void runWholeBlocks(Encoder *e, ByteIn *in, ByteOut *out, const Encoding &enc, int closeLead,
+template <class K, BlockMapping MAPPING>
+void runWholeBlocks(Encoder *e, ByteIn *in, ByteOut *out, const PairEncoding &enc, int closeLead,
                     int closeTrail, bool crToLf)
 {
     if (crToLf)
-        kernels::Apart<K>::template run<WholeBlocks<K, LAYOUT, true>>(e, in, out, enc, closeLead,
-                                                                      closeTrail);
+        WholeBlocks<K, MAPPING, true>::run(e, in, out, enc, closeLead, closeTrail);
     else
-        kernels::Apart<K>::template run<WholeBlocks<K, LAYOUT, false>>(e, in, out, enc, closeLead,
-                                                                       closeTrail);
+        WholeBlocks<K, MAPPING, false>::run(e, in, out, enc, closeLead, closeTrail);
 }
 
+}  // namespace
+
 template <class K>
-void blockLoop(Encoder *e, ByteIn *in, ByteOut *out)
+void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
 {
+    if (inLeft(in) < 2 * BLOCK)
+        return;  // at the end of the input buffer, the step takes a byte at a time
     // The settings as locals: a store through a byte pointer could change a
     // global as far as the compiler knows, and it would read them again.
-    const Encoding enc = *encoding;
     const bool lineControl = termStyle != 0, crToLf = CR2LF != 0;
     const long long maxLen = lineControl ? MAXLEN : 0;
-    const bool highBit = enc.layout == HIGH_BIT;
-    const bool oneRange = enc.lead.lo == enc.trail.lo && enc.lead.hi == enc.trail.hi &&
-                          enc.trail2.lo == enc.trail.lo && enc.trail2.hi == enc.trail.hi;
-    // The pair whose code would read as "~}", which the step drops.
-    int closeLead, closeTrail;
-    enc.fromGb(0x7E, 0x7D, &closeLead, &closeTrail);
-
+    const PairEncoding pairs = encoding->pairs;
+    const BlockMapping mapping = encoding->blocks;
+    const bool highBit = mapping == HIGH_BIT;
+    const bool oneRange = pairs.lead.lo == pairs.trail.lo && pairs.lead.hi == pairs.trail.hi &&
+                          pairs.trail2.lo == pairs.trail.lo && pairs.trail2.hi == pairs.trail.hi;
+    // The pair whose code would read as "~}", which the step drops (copied
+    // out of the variables whose address the mapping takes).
+    int lead7E, trail7D;
+    pairs.fromGb(0x7E, 0x7D, &lead7E, &trail7D);
+    const int closeLead = lead7E, closeTrail = trail7D;
     // The whole blocks know 8-bit GB by one range for lead and trail.
     const bool wholeBlocks = K::WHOLE_BLOCKS && !lineControl && (!highBit || oneRange);
 
@@ -319,9 +324,10 @@ void blockLoop(Encoder *e, ByteIn *in, ByteOut *out)
         if constexpr (K::WHOLE_BLOCKS) {
             if (wholeBlocks) {
                 if (highBit)
-                    runWholeBlocks<K, HIGH_BIT>(e, in, out, enc, closeLead, closeTrail, crToLf);
+                    runWholeBlocks<K, HIGH_BIT>(e, in, out, pairs, closeLead, closeTrail, crToLf);
                 else
-                    runWholeBlocks<K, SGB>(e, in, out, enc, closeLead, closeTrail, crToLf);
+                    runWholeBlocks<K, SGB_ARITHMETIC>(e, in, out, pairs, closeLead, closeTrail,
+                                                      crToLf);
                 if (inLeft(in) < 2 * BLOCK || outRoom(out) < OUT_ROOM)
                     break;
             }
@@ -346,12 +352,13 @@ void blockLoop(Encoder *e, ByteIn *in, ByteOut *out)
         // Bit i: a valid character starts at byte i, other than the pair
         // that reads as "~}"; the trail of one at the block's last byte is
         // the next block's first byte.
-        const uint64_t lead = rangeBits<K>(p, enc.lead);
-        uint64_t trail = oneRange ? lead : rangeBits<K>(p, enc.trail) | rangeBits<K>(p, enc.trail2);
+        const uint64_t lead = rangeBits<K>(p, pairs.lead);
+        uint64_t trail = oneRange ? lead
+                                  : rangeBits<K>(p, pairs.trail) | rangeBits<K>(p, pairs.trail2);
         const int next = p[BLOCK];
-        trail = trail >> 1 | (uint64_t)((inRange(next, enc.trail) || inRange(next, enc.trail2)) &&
-                                        !(p[BLOCK - 1] == closeLead && next == closeTrail))
-                                 << 63;
+        const bool nextTrail = isTrail(pairs, next) &&
+                               !(p[BLOCK - 1] == closeLead && next == closeTrail);
+        trail = trail >> 1 | (uint64_t)nextTrail << 63;
         const uint64_t chars = lead & trail & ~closes;
 
         size_t pos = 0;
@@ -456,10 +463,7 @@ void blockLoop(Encoder *e, ByteIn *in, ByteOut *out)
                     cut = true;
                 }
             }
-            if (highBit)
-                K::copy(p + pos, n, o, 0x80);
-            else
-                K::sgbToGb(p + pos, n, o);
+            blockMap<TO_GB, K>(mapping, p + pos, n, o);
             o += n;
             pos += n;
             column += (long long)n;
@@ -486,21 +490,9 @@ void blockLoop(Encoder *e, ByteIn *in, ByteOut *out)
     }
 }
 
-struct EncodeBlocks {
-    template <class K>
-    static void run(Encoder *e, ByteIn *in, ByteOut *out)
-    {
-        blockLoop<K>(e, in, out);
-    }
-};
-
-}  // namespace
-
-void encodeBlocks(kernels::Kernel k, Encoder *e, ByteIn *in, ByteOut *out)
+void filterWith(kernels::Kernel k, ByteIn *in, ByteOut *out)
 {
-    if (inLeft(in) < 2 * BLOCK)
-        return;
-    kernels::runKernel<EncodeBlocks>(k, e, in, out);
+    blockLoop<EncodeLoop>(k, in, out);
 }
 
 }  // namespace hzencode

@@ -1,7 +1,7 @@
 // Each kernel of the block loops against the plain definitions: the
 // classifications against a byte-by-byte test, the copies, and the SGB
-// mappings against gb2mac and mac2gb on every valid code and character, in
-// every place of a block.
+// block mapping of sgb.h on the kernel against gb2mac and mac2gb on every
+// valid code and character, in every place of a block.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "gbcode.h"
+#include "dos.h"
 #include "kernels/kernels.h"
 #include "run.h"
+#include "sgb.h"
 
 namespace {
 
@@ -103,13 +104,13 @@ void mapsEverySgbCodeInEveryPlace()
         for (size_t from = 0; from + n <= gb.size(); from += from % 7 != 0 ? 64u : 2u) {
             Block in, out;
             std::copy(gb.begin() + (long)from, gb.begin() + (long)(from + n), in.bytes);
-            K::gbToSgb(in.bytes, n, out.bytes);
+            sgbBlockMap<FROM_GB, K>(in.bytes, n, out.bytes);
             ASSERT_TRUE(std::equal(out.bytes, out.bytes + n, sgb.begin() + (long)from)) << n << " at " << from;
         }
         for (size_t from = 0; from + n <= chars.size(); from += from % 7 != 0 ? 64u : 2u) {
             Block in, out;
             std::copy(chars.begin() + (long)from, chars.begin() + (long)(from + n), in.bytes);
-            K::sgbToGb(in.bytes, n, out.bytes);
+            sgbBlockMap<TO_GB, K>(in.bytes, n, out.bytes);
             ASSERT_TRUE(std::equal(out.bytes, out.bytes + n, codes.begin() + (long)from)) << n << " at " << from;
         }
     }
@@ -117,14 +118,14 @@ void mapsEverySgbCodeInEveryPlace()
     for (size_t i = 0; i < gb.size(); i += 2) {
         Block in, out;
         in.bytes[0] = gb[i], in.bytes[1] = gb[i + 1];
-        K::gbToSgb(in.bytes, 2, out.bytes);
+        sgbBlockMap<FROM_GB, K>(in.bytes, 2, out.bytes);
         ASSERT_EQ(out.bytes[0], sgb[i]);
         ASSERT_EQ(out.bytes[1], sgb[i + 1]);
     }
     for (size_t i = 0; i < chars.size(); i += 2) {
         Block in, out;
         in.bytes[0] = chars[i], in.bytes[1] = chars[i + 1];
-        K::sgbToGb(in.bytes, 2, out.bytes);
+        sgbBlockMap<TO_GB, K>(in.bytes, 2, out.bytes);
         ASSERT_EQ(out.bytes[0], codes[i]) << std::hex << +chars[i] << " " << +chars[i + 1];
         ASSERT_EQ(out.bytes[1], codes[i + 1]) << std::hex << +chars[i] << " " << +chars[i + 1];
     }
@@ -241,7 +242,7 @@ void checkWholeBlockOperations()
 
         // mac2gb on any bytes; gb2mac on GB bytes, as the decoders map only
         // units that passed the range check.
-        K::store(outBytes.bytes, K::sgbToGbAt(b, at));
+        K::store(outBytes.bytes, K::template mapAt<SgbToGb>(b, at));
         for (size_t i = 0; i < BLOCK; i++) {
             int row, cell, want = p[i];
             if (at >> i & 1) {
@@ -251,11 +252,11 @@ void checkWholeBlockOperations()
                 mac2gb(p[i - 1], p[i], &row, &cell);
                 want = cell;
             }
-            ASSERT_EQ(outBytes.bytes[i], (unsigned char)want) << "sgbToGbAt at " << i << " of " << std::hex << at;
+            ASSERT_EQ(outBytes.bytes[i], (unsigned char)want) << "mapAt<SgbToGb> at " << i << " of " << std::hex << at;
         }
         Block gbRaw;
         const typename K::Block gb = randomBlock<K>(rng, gbRaw, gbBytes);
-        K::store(outBytes.bytes, K::gbToSgbAt(gb, at));
+        K::store(outBytes.bytes, K::template mapAt<GbToSgb>(gb, at));
         for (size_t i = 0; i < BLOCK; i++) {
             int lead, trail, want = gbRaw.bytes[i];
             if (at >> i & 1) {
@@ -265,7 +266,7 @@ void checkWholeBlockOperations()
                 gb2mac(gbRaw.bytes[i - 1], gbRaw.bytes[i], &lead, &trail);
                 want = trail;
             }
-            ASSERT_EQ(outBytes.bytes[i], (unsigned char)want) << "gbToSgbAt at " << i << " of " << std::hex << at;
+            ASSERT_EQ(outBytes.bytes[i], (unsigned char)want) << "mapAt<GbToSgb> at " << i << " of " << std::hex << at;
         }
 
         uint64_t prefix = 0, sum = 0;

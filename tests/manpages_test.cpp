@@ -60,9 +60,9 @@ std::string squeezed(const std::string &s)
     return r;
 }
 
-// The targets of the build (the six programs and the library "gbcode") and
-// the files each is built from, as CMake lists them, with the headers of the
-// folders these are in.
+// The targets of the build (the programs, the library "gbcode" and the
+// table "programs") and the files each is built from, as CMake lists them,
+// with the headers of the folders these are in.
 std::map<std::string, std::vector<std::string>> buildSources()
 {
     std::map<std::string, std::vector<std::string>> targets;
@@ -346,31 +346,251 @@ std::set<std::string> calledIn(const std::string &body)
     return names;
 }
 
+std::set<std::string> namesIn(const std::string &text)
+{
+    std::set<std::string> names;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (!wordAt(text, i))
+            continue;
+        size_t end = i;
+        while (end < text.size() && wordChar(text[end]))
+            end++;
+        names.insert(text.substr(i, end - i));
+        i = end - 1;
+    }
+    return names;
+}
+
+// The identifier (or with qualified, a name with "::" in it) that starts at
+// s[i], or "" when none does; *end is the index after it.
+std::string identifierAt(const std::string &s, size_t i, size_t *end, bool qualified = false)
+{
+    if (!wordAt(s, i))
+        return "";
+    size_t j = i;
+    while (j < s.size() && (wordChar(s[j]) || (qualified && s[j] == ':')))
+        j++;
+    *end = j;
+    return s.substr(i, j - i);
+}
+
+// The index after the array bounds ("[94][12]") and spaces from s[i] on.
+size_t skipBounds(const std::string &s, size_t i)
+{
+    for (i = skipSpaces(s, i); i < s.size() && s[i] == '['; i = skipSpaces(s, i)) {
+        size_t close = s.find(']', i);
+        if (close == std::string::npos)
+            return s.size();
+        i = close + 1;
+    }
+    return i;
+}
+
+// The text from the brace at open to its match, and the pieces it holds
+// apart at its top level (what lies between its commas or semicolons).
+std::vector<std::string> braced(const std::string &text, size_t open, char separator)
+{
+    std::vector<std::string> pieces(1);
+    int depth = 0;
+    for (size_t i = open; i < text.size(); i++) {
+        char c = text[i];
+        depth += c == '{' || c == '(' || c == '<' ? 1 : c == '}' || c == ')' || c == '>' ? -1 : 0;
+        if (depth == 0)
+            break;
+        if (depth == 1 && (c == separator || (c == '{' && i == open)))
+            pieces.emplace_back();
+        else
+            pieces.back() += c;
+    }
+    pieces.erase(pieces.begin());
+    if (!pieces.empty() && pieces.back().find_first_not_of(" \n") == std::string::npos)
+        pieces.pop_back();
+    return pieces;
+}
+
+// Data defined with a braced initializer at the left margin (an encoding's
+// description, an entry of the program table): its type, and the names that
+// each of its top-level elements holds.
+struct Data {
+    std::string type;
+    std::vector<std::set<std::string>> elements;
+};
+
+// A definition "[static|inline|extern|const|constexpr ...] TYPE NAME[..] = {"
+// at s[at]: its type and name, and the index of its brace; false if none.
+bool dataHead(const std::string &s, size_t at, std::string *type, std::string *name, size_t *brace)
+{
+    static const std::set<std::string> qualifiers = {"static", "inline", "extern", "const", "constexpr"};
+    size_t i = at, end = 0;
+    std::string word = identifierAt(s, i, &end, true);
+    while (qualifiers.count(word) && end < s.size() && isspace((unsigned char)s[end])) {
+        i = skipSpaces(s, end);
+        word = identifierAt(s, i, &end, true);
+    }
+    if (word.empty() || end >= s.size() || !isspace((unsigned char)s[end]))
+        return false;
+    *type = word;
+    *name = identifierAt(s, skipSpaces(s, end), &end);
+    if (name->empty() || name->find(':') != std::string::npos)
+        return false;
+    i = skipBounds(s, end);
+    if (i >= s.size() || s[i] != '=')
+        return false;
+    i = skipSpaces(s, i + 1);
+    if (i >= s.size() || s[i] != '{')
+        return false;
+    *brace = i;
+    return true;
+}
+
+std::map<std::string, Data> dataIn(const std::string &text)
+{
+    std::map<std::string, Data> found;
+    std::string plain = withoutComments(text);
+    for (size_t at = 0; at < plain.size(); at = plain.find('\n', at) + 1) {
+        std::string type, name;
+        size_t brace;
+        if (dataHead(plain, at, &type, &name, &brace)) {
+            Data &d = found[name];
+            d.type = type;
+            for (const std::string &e : braced(plain, brace, ','))
+                d.elements.push_back(namesIn(e));
+        }
+        if (plain.find('\n', at) == std::string::npos)
+            break;
+    }
+    return found;
+}
+
+// The fields of each struct defined at the left margin, in order, each its
+// name and whether it is a function pointer.
+struct Field {
+    std::string name;
+    bool function;
+};
+
+// The name of a function-pointer field "(*name)" in decl, or "".
+std::string functionField(const std::string &decl)
+{
+    for (size_t open = decl.find('('); open != std::string::npos; open = decl.find('(', open + 1)) {
+        size_t i = skipSpaces(decl, open + 1), end = 0;
+        if (i >= decl.size() || decl[i] != '*')
+            continue;
+        std::string name = identifierAt(decl, skipSpaces(decl, i + 1), &end);
+        if (!name.empty() && skipSpaces(decl, end) < decl.size() && decl[skipSpaces(decl, end)] == ')')
+            return name;
+    }
+    return "";
+}
+
+// The name that a declarator ends with, array bounds and spaces after it
+// left out ("unsigned char buf[N]" gives "buf"), or "".
+std::string declaredName(const std::string &part)
+{
+    size_t end = part.size();
+    for (;;) {
+        while (end > 0 && isspace((unsigned char)part[end - 1]))
+            end--;
+        if (end == 0 || part[end - 1] != ']')
+            break;
+        size_t open = part.rfind('[', end - 1);
+        if (open == std::string::npos)
+            return "";
+        end = open;
+    }
+    return identifierBefore(part, end);
+}
+
+std::map<std::string, std::vector<Field>> structsIn(const std::string &text)
+{
+    std::map<std::string, std::vector<Field>> found;
+    std::string plain = withoutComments(text);
+    for (size_t at = 0; at < plain.size(); at = plain.find('\n', at) + 1) {
+        size_t end = 0;
+        std::string name;
+        if (plain.compare(at, 6, "struct") == 0 && at + 6 < plain.size() &&
+            isspace((unsigned char)plain[at + 6]))
+            name = identifierAt(plain, skipSpaces(plain, at + 6), &end);
+        size_t brace = name.empty() ? plain.size() : skipSpaces(plain, end);
+        if (brace < plain.size() && plain[brace] == '{') {
+            std::vector<Field> &fields = found[name];
+            for (const std::string &decl : braced(plain, brace, ';')) {
+                std::string f = functionField(decl);
+                if (!f.empty()) {
+                    fields.push_back({f, true});
+                    continue;
+                }
+                std::istringstream parts(decl);
+                for (std::string part; std::getline(parts, part, ',');) {
+                    std::string n = declaredName(part);
+                    if (!n.empty())
+                        fields.push_back({n, false});
+                }
+            }
+        }
+        if (plain.find('\n', at) == std::string::npos)
+            break;
+    }
+    return found;
+}
+
 // Everything a program can write to standard error: the messages of its own
-// functions and of the library functions it reaches through calls.
+// functions and of the library functions it reaches. A function reaches what
+// it calls and the library data it names; data reaches what its elements
+// name, but an element that a function-pointer field holds only when the
+// program calls that field somewhere (a decoder that names an encoding
+// reaches its output step, not the encoder's input step).
 StderrUse programMessages(const std::vector<std::string> &own)
 {
     std::vector<Function> mine, library;
+    std::map<std::string, Data> data;
+    std::map<std::string, std::vector<Field>> structs;
     for (const std::string &file : own)
         for (Function &f : functions(source(file)))
             mine.push_back(f);
-    for (const std::string &file : targets().at("gbcode"))
+    std::vector<std::string> libraryFiles = targets().at("gbcode");
+    for (const std::string &file : targets().at("programs"))
+        libraryFiles.push_back(file);
+    for (const std::string &file : libraryFiles) {
         for (Function &f : functions(source(file)))
             library.push_back(f);
+        for (auto &d : dataIn(source(file)))
+            data.insert(d);
+        for (auto &s : structsIn(source(file)))
+            structs.insert(s);
+    }
     std::vector<Function> all = mine;
     all.insert(all.end(), library.begin(), library.end());
     std::set<std::string> forwarding = forwarders(all);
 
     std::set<std::string> reached;
-    for (const Function &f : mine)
+    auto reach = [&](const Function &f) {
+        bool grew = false;
         for (const std::string &n : calledIn(f.body))
-            reached.insert(n);
+            grew |= reached.insert(n).second;
+        for (const std::string &n : namesIn(f.body))
+            if (data.count(n))
+                grew |= reached.insert(n).second;
+        return grew;
+    };
+    for (const Function &f : mine)
+        reach(f);
     for (bool grew = true; grew;) {
         grew = false;
         for (const Function &f : library)
             if (reached.count(f.name))
-                for (const std::string &n : calledIn(f.body))
+                grew |= reach(f);
+        for (const auto &d : data) {
+            if (!reached.count(d.first))
+                continue;
+            const std::vector<Field> &fields = structs[d.second.type];
+            for (size_t i = 0; i < d.second.elements.size(); i++) {
+                if (i < fields.size() && fields[i].function && !reached.count(fields[i].name))
+                    continue;
+                for (const std::string &n : d.second.elements[i])
                     grew |= reached.insert(n).second;
+            }
+        }
     }
 
     StderrUse use;
@@ -475,6 +695,7 @@ std::map<std::string, std::vector<std::string>> programs()
 {
     std::map<std::string, std::vector<std::string>> p = targets();
     p.erase("gbcode");
+    p.erase("programs");
     return p;
 }
 
@@ -638,6 +859,15 @@ TEST(ManualPages, MessagesAreReadFromTheSources)
     EXPECT_FALSE(found("ignored: rrcc text", ignored));
     EXPECT_TRUE(matchesAt("ignored: xx (y)", 0, ignored, 0));
     EXPECT_FALSE(matchesAt("so ignored: xx (y)", 0, ignored, 0));
+    // An encoding's input step is reached through its description by the
+    // encoder that names it, and not by a decoder of the same encoding.
+    auto writes = [](const std::string &name, const std::string &format) {
+        std::vector<std::string> formats = programMessages(programs().at(name)).formats;
+        return std::find(formats.begin(), formats.end(), format) != formats.end();
+    };
+    EXPECT_TRUE(writes("hzenc-mac", "ignored user defined SGB code: %2x%2x\n"));
+    EXPECT_FALSE(writes("hzenc-dos", "ignored user defined SGB code: %2x%2x\n"));
+    EXPECT_FALSE(writes("hzdec-mac", "ignored non-Ascii character: %2x\n"));
 }
 
 }  // namespace

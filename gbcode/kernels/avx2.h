@@ -4,7 +4,7 @@
 //
 // Every function here carries the target attribute, so that the rest of a
 // program stays on the SSE2 baseline and runs on any x86-64 processor; a
-// filter enters this kernel only through kernels::runKernel, and only when
+// filter enters this kernel only through kernels::withKernel, and only when
 // the processor has what HZ_AVX2 names (kernels::runs). The block loops it
 // runs are inlined into one function that carries the attribute too, so the
 // instantiation with this kernel is AVX2 code from end to end, while the
@@ -207,58 +207,74 @@ struct Avx2 {
         return select(bytesOf(at), Block{v, v}, b);
     }
 
-    // mac2gb on 32 bytes: the row where isLead, from the byte and the one
-    // after it, the cell where isTrail, and the byte itself elsewhere.
-    HZ_AVX2 static __m256i gbFromSgb(__m256i b, __m256i after, __m256i isLead, __m256i isTrail)
+    // The lanes of the pair mappings of sgb.h, for mapAt and mapPairs: one
+    // byte each.
+    struct ByteLanes {
+        typedef __m256i Lanes;
+        HZ_AVX2 static __m256i splat(int k)
+        {
+            return _mm256_set1_epi8((char)k);
+        }
+        HZ_AVX2 static __m256i add(__m256i a, __m256i b)
+        {
+            return _mm256_add_epi8(a, b);
+        }
+        HZ_AVX2 static __m256i sub(__m256i a, __m256i b)
+        {
+            return _mm256_sub_epi8(a, b);
+        }
+        HZ_AVX2 static __m256i half(__m256i a)
+        {
+            return _mm256_and_si256(_mm256_srli_epi16(a, 1), splat(0x7F));
+        }
+        HZ_AVX2 static __m256i twice(__m256i a)
+        {
+            return _mm256_add_epi8(a, a);
+        }
+        HZ_AVX2 static __m256i greater(__m256i a, __m256i b)
+        {
+            const __m256i bias = splat(0x80);  // unsigned, as signed bytes
+            return _mm256_cmpgt_epi8(_mm256_xor_si256(a, bias), _mm256_xor_si256(b, bias));
+        }
+        HZ_AVX2 static __m256i odd(__m256i a)
+        {
+            return _mm256_cmpeq_epi8(_mm256_and_si256(a, splat(1)), splat(1));
+        }
+        HZ_AVX2 static __m256i both(__m256i a, __m256i b)
+        {
+            return _mm256_and_si256(a, b);
+        }
+        HZ_AVX2 static __m256i select(__m256i m, __m256i a, __m256i b)
+        {
+            return _mm256_blendv_epi8(b, a, m);
+        }
+    };
+
+    // Map on each half: its first bytes where isFirst, from the byte and the
+    // one after it, its second bytes where isSecond, from the byte before
+    // it and the byte.
+    template <class Map>
+    HZ_AVX2 static __m256i mapHalf(__m256i b, __m256i after, __m256i before, __m256i isFirst,
+                                   __m256i isSecond)
     {
-        // Row: (lead - 0x81) * 2 + 0x21, and one more when the trail is 0x9F
-        // or above (an even row).
-        __m256i d = _mm256_sub_epi8(b, _mm256_set1_epi8((char)0x81));
-        __m256i evenRow = _mm256_cmpeq_epi8(_mm256_max_epu8(after, _mm256_set1_epi8((char)0x9F)),
-                                            after);
-        __m256i row = _mm256_sub_epi8(
-            _mm256_add_epi8(_mm256_add_epi8(d, d), _mm256_set1_epi8(0x21)), evenRow);
-        // Cell: trail - 0x1F, one less from 0x80 on (0x7F is skipped), and
-        // 0x5E less again for the even rows, from 0x9F on.
-        __m256i from80 = _mm256_cmpgt_epi8(_mm256_setzero_si256(), b);
-        __m256i from9F = _mm256_cmpeq_epi8(_mm256_max_epu8(b, _mm256_set1_epi8((char)0x9F)), b);
-        __m256i cell = _mm256_add_epi8(_mm256_sub_epi8(b, _mm256_set1_epi8(0x1F)), from80);
-        cell = _mm256_sub_epi8(cell, _mm256_and_si256(from9F, _mm256_set1_epi8(0x5E)));
-        return _mm256_blendv_epi8(_mm256_blendv_epi8(b, cell, isTrail), row, isLead);
+        __m256i first, second, unused;
+        Map::template lanes<ByteLanes>(b, after, &first, &unused);
+        Map::template lanes<ByteLanes>(before, b, &unused, &second);
+        return _mm256_blendv_epi8(_mm256_blendv_epi8(b, second, isSecond), first, isFirst);
     }
 
-    HZ_AVX2 static Block sgbToGbAt(const Block &b, uint64_t leads)
+    template <class Map>
+    HZ_AVX2 static Block mapAt(const Block &b, uint64_t firsts)
     {
-        Block after = next(b), lead = bytesOf(leads), trail = bytesOf(leads << 1);
-        return Block{gbFromSgb(b.lo, after.lo, lead.lo, trail.lo),
-                     gbFromSgb(b.hi, after.hi, lead.hi, trail.hi)};
+        const Block after = next(b), before = previous(b), first = bytesOf(firsts),
+                    second = bytesOf(firsts << 1);
+        return Block{mapHalf<Map>(b.lo, after.lo, before.lo, first.lo, second.lo),
+                     mapHalf<Map>(b.hi, after.hi, before.hi, first.hi, second.hi)};
     }
 
-    // gb2mac on 32 bytes: the lead where isRow, the trail where isCell, from
-    // the byte and the one before it, and the byte itself elsewhere.
-    HZ_AVX2 static __m256i sgbFromGb(__m256i b, __m256i before, __m256i isRow, __m256i isCell)
+    HZ_AVX2 static unsigned bitCount(uint64_t x)
     {
-        // Lead: (row - 0x21) / 2 + 0x81.
-        __m256i half = _mm256_and_si256(
-            _mm256_srli_epi16(_mm256_sub_epi8(b, _mm256_set1_epi8(0x21)), 1),
-            _mm256_set1_epi8(0x7F));
-        __m256i lead = _mm256_add_epi8(half, _mm256_set1_epi8((char)0x81));
-        // Trail: odd rows take 0x40..0x7E, then 0x80 on (0x7F is skipped);
-        // even rows take 0x9F..0xFC.
-        const __m256i one = _mm256_set1_epi8(1);
-        __m256i oddRow = _mm256_cmpeq_epi8(_mm256_and_si256(before, one), one);
-        __m256i oddTrail = _mm256_sub_epi8(_mm256_add_epi8(b, _mm256_set1_epi8(0x1F)),
-                                           _mm256_cmpgt_epi8(b, _mm256_set1_epi8(0x5F)));
-        __m256i evenTrail = _mm256_add_epi8(b, _mm256_set1_epi8(0x7E));
-        __m256i trail = _mm256_blendv_epi8(evenTrail, oddTrail, oddRow);
-        return _mm256_blendv_epi8(_mm256_blendv_epi8(b, trail, isCell), lead, isRow);
-    }
-
-    HZ_AVX2 static Block gbToSgbAt(const Block &b, uint64_t rows)
-    {
-        Block before = previous(b), row = bytesOf(rows), cell = bytesOf(rows << 1);
-        return Block{sgbFromGb(b.lo, before.lo, row.lo, cell.lo),
-                     sgbFromGb(b.hi, before.hi, row.hi, cell.hi)};
+        return (unsigned)__builtin_popcountll(x);
     }
 
     // Bit i: the XOR of bits 0..i of x.
@@ -329,57 +345,26 @@ struct Avx2 {
         } while (i < n);
     }
 
-    // gb2mac on 16 GB codes (row, cell), each a little-endian 16-bit word.
-    HZ_AVX2 static __m256i sgbFromGbPairs(__m256i v)
+    // Map on the 16 pairs of v, each pair a little-endian 16-bit word (its
+    // first byte low): the mapping on the even bytes, whose lanes of the
+    // other bytes are dropped.
+    template <class Map>
+    HZ_AVX2 static __m256i mapPiece(__m256i v)
     {
         const __m256i low = _mm256_set1_epi16(0x00FF);
-        __m256i row = _mm256_and_si256(v, low), cell = _mm256_srli_epi16(v, 8);
-        __m256i lead = _mm256_add_epi16(
-            _mm256_srli_epi16(_mm256_sub_epi16(row, _mm256_set1_epi16(0x21)), 1),
-            _mm256_set1_epi16(0x81));
-        __m256i odd = _mm256_cmpeq_epi16(_mm256_and_si256(row, _mm256_set1_epi16(1)),
-                                         _mm256_set1_epi16(1));
-        __m256i oddTrail = _mm256_sub_epi16(_mm256_add_epi16(cell, _mm256_set1_epi16(0x1F)),
-                                            _mm256_cmpgt_epi16(cell, _mm256_set1_epi16(0x5F)));
-        __m256i evenTrail = _mm256_add_epi16(cell, _mm256_set1_epi16(0x7E));
-        __m256i trail = _mm256_blendv_epi8(evenTrail, oddTrail, odd);
-        return _mm256_or_si256(_mm256_and_si256(lead, low), _mm256_slli_epi16(trail, 8));
-    }
-
-    // mac2gb on 16 valid SGB characters (lead, trail).
-    HZ_AVX2 static __m256i gbFromSgbPairs(__m256i v)
-    {
-        __m256i lead = _mm256_and_si256(v, _mm256_set1_epi16(0x00FF)),
-                trail = _mm256_srli_epi16(v, 8);
-        __m256i even = _mm256_cmpgt_epi16(trail, _mm256_set1_epi16(0x9E));
-        __m256i row = _mm256_sub_epi16(
-            _mm256_add_epi16(_mm256_slli_epi16(_mm256_sub_epi16(lead, _mm256_set1_epi16(0x81)), 1),
-                             _mm256_set1_epi16(0x21)),
-            even);
-        __m256i cell = _mm256_add_epi16(_mm256_sub_epi16(trail, _mm256_set1_epi16(0x1F)),
-                                        _mm256_cmpgt_epi16(trail, _mm256_set1_epi16(0x7F)));
-        cell = _mm256_sub_epi16(cell, _mm256_and_si256(even, _mm256_set1_epi16(0x5E)));
-        return _mm256_or_si256(_mm256_and_si256(row, _mm256_set1_epi16(0x00FF)),
-                               _mm256_slli_epi16(cell, 8));
+        __m256i first, second;
+        Map::template lanes<ByteLanes>(v, _mm256_srli_epi16(v, 8), &first, &second);
+        return _mm256_or_si256(_mm256_and_si256(first, low), _mm256_slli_epi16(second, 8));
     }
 
     // Like copy, a whole block at a time.
-    HZ_AVX2 static void gbToSgb(const unsigned char *p, size_t n, unsigned char *o)
+    template <class Map>
+    HZ_AVX2 static void mapPairs(const unsigned char *p, size_t n, unsigned char *o)
     {
         size_t i = 0;
         do {
-            store32(o + i, sgbFromGbPairs(load32(p + i)));
-            store32(o + i + 32, sgbFromGbPairs(load32(p + i + 32)));
-            i += 64;
-        } while (i < n);
-    }
-
-    HZ_AVX2 static void sgbToGb(const unsigned char *p, size_t n, unsigned char *o)
-    {
-        size_t i = 0;
-        do {
-            store32(o + i, gbFromSgbPairs(load32(p + i)));
-            store32(o + i + 32, gbFromSgbPairs(load32(p + i + 32)));
+            store32(o + i, mapPiece<Map>(load32(p + i)));
+            store32(o + i + 32, mapPiece<Map>(load32(p + i + 32)));
             i += 64;
         } while (i < n);
     }

@@ -9,11 +9,14 @@
 //   void copy(p, n, o, flip)     copies n bytes (at most BLOCK) from p to o,
 //                                each XORed with flip; may read and write up
 //                                to BLOCK bytes past n
-//   void gbToSgb(p, n, o)        maps the n bytes of whole GB codes at p to
-//                                SGB at o, as gb2mac does; like copy, may go
-//                                up to BLOCK bytes past n
-//   void sgbToGb(p, n, o)        maps n bytes of valid SGB characters to GB
-//                                codes, as mac2gb does; likewise
+//   void mapPairs<Map>(p, n, o)  maps the n bytes of whole pairs at p to o
+//                                with Map, a pair mapping such as those of
+//                                sgb.h; like copy, may go up to BLOCK bytes
+//                                past n
+//
+// and a kernel with SIMD registers gives the lane operations (Lanes,
+// splat, add..., in the kernel itself or a struct of its own) in which
+// sgb.h writes its arithmetic once for all of them.
 //
 // A kernel whose WHOLE_BLOCKS is true also has what the whole-block loops
 // use, which turn a block into its output at once, without a branch per
@@ -31,13 +34,14 @@
 //   Block clearHigh(b)           every byte with its high bit cleared
 //   Block setHighAt(b, at)       the bytes at the bits of at with it set
 //   Block putAt(b, at, c)        the bytes at the bits of at replaced by c
-//   Block sgbToGbAt(b, leads)    byte i becomes the row of mac2gb(b[i],
-//                                b[i + 1]) where bit i of leads is set (0
-//                                after the last byte), or else the cell of
-//                                mac2gb(b[i - 1], b[i]) where bit i - 1 is
-//   Block gbToSgbAt(b, rows)     likewise with gb2mac: the lead where bit i of
-//                                rows is set, the trail after it
+//   Block mapAt<Map>(b, firsts)  byte i becomes the first byte that Map
+//                                gives for the pair (b[i], b[i + 1]) where
+//                                bit i of firsts is set (0 after the last
+//                                byte), or else the second for (b[i - 1],
+//                                b[i]) where bit i - 1 is; a pair mapping of
+//                                sgb.h, on valid characters or codes
 //   uint64_t prefixXor(x)        bit i is the XOR of bits 0..i of x
+//   unsigned bitCount(x)         the number of set bits of x
 //   void expand<AT>(o, v, c, x)  writes 16 bytes at o: byte i is x[i] OR'd
 //                                with byte AT + c[i] of v, or with 0 where
 //                                c[i] >= 0x80 (AT a multiple of 4, each c[i]
@@ -50,9 +54,9 @@
 //
 // Portable is plain C++ and runs everywhere; Sse2 (x86-64) and Neon
 // (aarch64) exist where the compiler targets them and HZ_SIMD is not 0, and
-// Avx2 beside Sse2, for the x86-64 processors that have it. A filter runs
-// its block loop through runKernel, with the best kernel the processor has,
-// chosen once per run.
+// Avx2 beside Sse2, for the x86-64 processors that have it (runs). A
+// filter runs its block loop through withKernel, with the best kernel the
+// processor has, chosen once per run.
 #ifndef GBCODE_KERNELS_KERNELS_H
 #define GBCODE_KERNELS_KERNELS_H
 
@@ -83,6 +87,34 @@ inline unsigned lowestBit(uint64_t bits)
 #endif
 }
 
+// The position of the highest set bit; bits must not be 0.
+inline unsigned highestBit(uint64_t bits)
+{
+#ifdef __GNUC__
+    return 63u - (unsigned)__builtin_clzll(bits);
+#else
+    unsigned n = 63;
+    for (; !(bits >> 63); bits <<= 1)
+        n--;
+    return n;
+#endif
+}
+
+// The number of set bits.
+inline unsigned bitCount(uint64_t bits)
+{
+#if defined(__GNUC__) && defined(__POPCNT__)
+    return (unsigned)__builtin_popcountll(bits);
+#else
+    // Without the instruction (x86-64's baseline has none) these few steps
+    // cost less than the compiler's call into its run-time library.
+    bits = bits - (bits >> 1 & 0x5555555555555555u);
+    bits = (bits & 0x3333333333333333u) + (bits >> 2 & 0x3333333333333333u);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return (unsigned)(bits * 0x0101010101010101u >> 56);
+#endif
+}
+
 // The number of set bits below the lowest clear one: the length of the run
 // that starts at bit 0.
 inline unsigned runLength(uint64_t bits)
@@ -96,24 +128,25 @@ inline uint64_t lowBits(size_t n)
     return n >= 64 ? ~(uint64_t)0 : ((uint64_t)1 << n) - 1;
 }
 
+// Calls piece(i) for i = 0, 32, 64... while i < n, and at least once: the
+// SIMD kernels copy and map in pieces of 32 bytes, the first two of 16 bytes
+// without a test, since a loop whose length depends on the data would cost
+// a mispredicted branch per run.
+template <class Piece>
+inline void inPiecesOf32(size_t n, Piece piece)
+{
+    size_t i = 0;
+    do {
+        piece(i);
+        i += 32;
+    } while (i < n);
+}
+
 // The length in bytes of the run of good pairs at the start of a block,
 // where bit i (i even) of pairs tells whether the pair at byte i is good.
 inline unsigned pairRun(uint64_t pairs)
 {
     return runLength(pairs | ~EVEN_BITS);
-}
-
-// The number of set bits.
-inline unsigned bitCount(uint64_t bits)
-{
-#ifdef __GNUC__
-    return (unsigned)__builtin_popcountll(bits);
-#else
-    unsigned n = 0;
-    for (; bits != 0; bits &= bits - 1)
-        n++;
-    return n;
-#endif
 }
 
 // The set bits of x at even distances from the start of their run of set
@@ -183,9 +216,13 @@ inline constexpr CompactTable COMPACT = makeCompactTable();
 
 namespace kernels {
 
-// The kernels by name, for the tests and harnesses that run each of them.
+// The kernels by name. Adding one means adding it here, to KERNELS, to
+// built, runs and name, and to withKernel below.
 enum Kernel { PORTABLE, SSE2, AVX2, NEON };
-const Kernel ALL_KERNELS[] = {PORTABLE, SSE2, AVX2, NEON};
+
+// Every kernel, in the order in which the tests, the fuzz harnesses and the
+// benchmark run those that runs() says this processor runs.
+const Kernel KERNELS[] = {PORTABLE, SSE2, AVX2, NEON};
 
 // Whether this build holds kernel k.
 inline bool built(Kernel k)
@@ -262,7 +299,8 @@ inline bool blockLoopsPay()
 // Apart<K>::run<F>(args...) calls F::run(args...) for code made for kernel
 // K: as it is, or for AVX2 as a function of its own that is compiled for
 // AVX2 with everything it calls that can be inlined inlined, so that all of
-// it is AVX2 code.
+// it is AVX2 code, while the inline helpers of the headers keep their
+// baseline copies for the rest of the program.
 template <class K>
 struct Apart {
     template <class F, class... Args>
@@ -292,10 +330,11 @@ struct LoopOf {
     }
 };
 
-// Runs Loop::run<K>(args...), a library's block loop, with K the struct of
-// kernel k, which must be one that runs here.
+// Runs Loop::run<K>(args...), a library's block loop instantiated for the
+// kernel K that k names: the one place where the kernel chosen for a run
+// becomes code. k must be a kernel that runs here.
 template <class Loop, class... Args>
-auto runKernel(Kernel k, Args... args)
+auto withKernel(Kernel k, Args... args) -> decltype(Loop::template run<Portable>(args...))
 {
     switch (k) {
 #ifdef HZ_KERNEL_AVX2

@@ -1,13 +1,11 @@
 // The kernel in plain C++, for every processor: classification a byte (or
-// for the high bits a word of 8 bytes) at a time, copies and mappings a byte
-// or pair at a time. The same results on little- and big-endian machines:
+// for the high bits a word of 8 bytes) at a time, copies a byte and pair
+// mappings a pair at a time. The same results on little- and big-endian machines:
 // bit i always stands for byte i.
 #ifndef GBCODE_KERNELS_PORTABLE_H
 #define GBCODE_KERNELS_PORTABLE_H
 
 #include <cstring>
-
-#include "../gbcode.h"
 
 namespace kernels {
 
@@ -60,23 +58,15 @@ struct Portable {
             o[i] = (unsigned char)(p[i] ^ flip);
     }
 
-    static void gbToSgb(const unsigned char *p, size_t n, unsigned char *o)
+    // A pair at a time, with the scalar mapping (no lanes).
+    template <class Map>
+    static void mapPairs(const unsigned char *p, size_t n, unsigned char *o)
     {
         for (size_t i = 0; i + 1 < n; i += 2) {
-            int lead, trail;
-            gb2mac(p[i], p[i + 1], &lead, &trail);
-            o[i] = (unsigned char)lead;
-            o[i + 1] = (unsigned char)trail;
-        }
-    }
-
-    static void sgbToGb(const unsigned char *p, size_t n, unsigned char *o)
-    {
-        for (size_t i = 0; i + 1 < n; i += 2) {
-            int row, cell;
-            mac2gb(p[i], p[i + 1], &row, &cell);
-            o[i] = (unsigned char)row;
-            o[i + 1] = (unsigned char)cell;
+            int a, b;
+            Map::one(p[i], p[i + 1], &a, &b);
+            o[i] = (unsigned char)a;
+            o[i + 1] = (unsigned char)b;
         }
     }
 
@@ -169,42 +159,26 @@ struct Portable {
         return k;
     }
 
-    // Byte i becomes the row of mac2gb(b[i], b[i + 1]) where bit i of
-    // leads is set (a trail of 0 after the block's last byte), or else the
-    // cell of mac2gb(b[i - 1], b[i]) where bit i - 1 is set.
-    static Block sgbToGbAt(const Block &k, uint64_t leads)
+    template <class Map>
+    static Block mapAt(const Block &k, uint64_t firsts)
     {
         Block o = k;
         for (size_t i = 0; i < BLOCK; i++) {
-            int row, cell;
-            if (leads >> i & 1) {
-                mac2gb(k.b[i], i + 1 < BLOCK ? k.b[i + 1] : 0, &row, &cell);
-                o.b[i] = (unsigned char)row;
-            } else if (i > 0 && (leads >> (i - 1) & 1)) {
-                mac2gb(k.b[i - 1], k.b[i], &row, &cell);
-                o.b[i] = (unsigned char)cell;
+            int first, second;
+            if (firsts >> i & 1) {
+                Map::one(k.b[i], i + 1 < BLOCK ? k.b[i + 1] : 0, &first, &second);
+                o.b[i] = (unsigned char)first;
+            } else if (i > 0 && (firsts >> (i - 1) & 1)) {
+                Map::one(k.b[i - 1], k.b[i], &first, &second);
+                o.b[i] = (unsigned char)second;
             }
         }
         return o;
     }
 
-    // Byte i becomes the lead of gb2mac(b[i], b[i + 1]) where bit i of rows
-    // is set, or else the trail of gb2mac(b[i - 1], b[i]) where bit i - 1 is
-    // set.
-    static Block gbToSgbAt(const Block &k, uint64_t rows)
+    static unsigned bitCount(uint64_t x)
     {
-        Block o = k;
-        for (size_t i = 0; i < BLOCK; i++) {
-            int lead, trail;
-            if (rows >> i & 1) {
-                gb2mac(k.b[i], 0x21, &lead, &trail);
-                o.b[i] = (unsigned char)lead;
-            } else if (i > 0 && (rows >> (i - 1) & 1)) {
-                gb2mac(k.b[i - 1], k.b[i], &lead, &trail);
-                o.b[i] = (unsigned char)trail;
-            }
-        }
-        return o;
+        return kernels::bitCount(x);
     }
 
     static uint64_t prefixXor(uint64_t x)
