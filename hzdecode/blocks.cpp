@@ -91,16 +91,20 @@ struct WholeBlocks {
     }
 };
 
-// Runs the whole blocks with the layout and -n as constants.
+// Runs the whole blocks with the layout and -n as constants, as a function
+// of their own (Apart), which measures faster than inlined into the loop of
+// runs.
 template <class K>
 void runWholeBlocks(bool *gbMode, ByteIn *in, ByteOut *out, bool highBit, bool lfToCr)
 {
     if (highBit)
-        lfToCr ? WholeBlocks<K, HIGH_BIT, true>::run(gbMode, in, out)
-               : WholeBlocks<K, HIGH_BIT, false>::run(gbMode, in, out);
+        lfToCr ? kernels::Apart<K>::template run<WholeBlocks<K, HIGH_BIT, true>>(gbMode, in, out)
+               : kernels::Apart<K>::template run<WholeBlocks<K, HIGH_BIT, false>>(gbMode, in, out);
     else
-        lfToCr ? WholeBlocks<K, SGB_ARITHMETIC, true>::run(gbMode, in, out)
-               : WholeBlocks<K, SGB_ARITHMETIC, false>::run(gbMode, in, out);
+        lfToCr
+            ? kernels::Apart<K>::template run<WholeBlocks<K, SGB_ARITHMETIC, true>>(gbMode, in, out)
+            : kernels::Apart<K>::template run<WholeBlocks<K, SGB_ARITHMETIC, false>>(gbMode, in,
+                                                                                     out);
 }
 
 }  // namespace

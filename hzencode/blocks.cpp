@@ -285,15 +285,19 @@ struct WholeBlocks {
     }
 };
 
-// Runs the whole blocks with the layout and -n as constants.
+// Runs the whole blocks with the layout and -n as constants, as a function
+// of their own (Apart), which measures faster than inlined into the loop of
+// runs.
 template <class K, BlockMapping MAPPING>
 void runWholeBlocks(Encoder *e, ByteIn *in, ByteOut *out, const PairEncoding &enc, int closeLead,
                     int closeTrail, bool crToLf)
 {
     if (crToLf)
-        WholeBlocks<K, MAPPING, true>::run(e, in, out, enc, closeLead, closeTrail);
+        kernels::Apart<K>::template run<WholeBlocks<K, MAPPING, true>>(e, in, out, enc, closeLead,
+                                                                       closeTrail);
     else
-        WholeBlocks<K, MAPPING, false>::run(e, in, out, enc, closeLead, closeTrail);
+        kernels::Apart<K>::template run<WholeBlocks<K, MAPPING, false>>(e, in, out, enc, closeLead,
+                                                                        closeTrail);
 }
 
 }  // namespace
