@@ -19,7 +19,7 @@ using kernels::BLOCK;
 template <class K>
 size_t checkBlock(Checker *k, const unsigned char *p, unsigned long long base)
 {
-    const uint64_t tilde = K::equal(p, '~');
+    const uint64_t tilde = K::equal(p, TILDE);
     const uint64_t feeds = K::equal(p, '\n');
     // Outside GB mode: every byte but a tilde or a byte 0x80..0xFF.
     const uint64_t text = ~K::high(p) & ~tilde;

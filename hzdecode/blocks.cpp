@@ -123,7 +123,7 @@ void DecodeLoop::blocks(bool *gbModeFlag, ByteIn *in, ByteOut *out)
         const size_t base = in->pos;
         const unsigned char *const p = inNext(in);
         unsigned char *o = outNext(out);
-        const uint64_t tilde = K::equal(p, '~'), lineFeeds = lfToCr ? K::equal(p, '\n') : 0;
+        const uint64_t tilde = K::equal(p, TILDE), lineFeeds = lfToCr ? K::equal(p, '\n') : 0;
         const uint64_t text = ~K::high(p) & ~tilde & ~lineFeeds;
         // Bit i: a unit of two GB bytes starts at i, both 0x21..0x7E and its
         // row not a tilde (that may be "~}" or out of range). A cell that is
@@ -156,7 +156,7 @@ void DecodeLoop::blocks(bool *gbModeFlag, ByteIn *in, ByteOut *out)
                 // The byte after a tilde lies within the buffer, if past the
                 // block.
                 const int c = p[pos], c2 = p[pos + 1];
-                const Escape escape = c == '~' ? escapeAfterTilde(c2) : ESCAPE_UNKNOWN;
+                const Escape escape = c == TILDE ? escapeAfterTilde(c2) : ESCAPE_UNKNOWN;
                 if (c == '\n') {
                     // Under -n: each line feed in a row a carriage return.
                     size_t m = runLength(lineFeeds >> pos);

@@ -1,7 +1,7 @@
 // A block of HZ read at once, on bit masks (bit i for byte i), for the
-// whole-block loops of the decoders and of hzcheck: where GB mode is, where
-// the escapes and the units are, and whether the block is HZ that a decoder
-// reads without a message.
+// whole-block loop of the decoders: where GB mode is, where the escapes and
+// the units are, and whether the block is HZ that a decoder reads without a
+// message.
 //
 // Outside GB mode an escape starts at a tilde at an even place of its run
 // of tildes. Inside, the input goes in units from the "~{", and "~}" ends
@@ -16,6 +16,7 @@
 #ifndef HZDECODE_HZBLOCK_H
 #define HZDECODE_HZBLOCK_H
 
+#include "hzsyntax.h"
 #include "kernels/kernels.h"
 
 struct HzBlock {
@@ -38,7 +39,7 @@ bool readHz(const unsigned char *p, const typename K::Block &b, bool gbMode,
             const typename K::Range &gbBytes, HzBlock *h)
 {
     const uint64_t modeIn = gbMode ? ~(uint64_t)0 : 0;
-    if (!K::has(b, '~')) {
+    if (!K::has(b, TILDE)) {
         // No escape: all text, or all units from one at the first byte.
         if (gbMode ? K::inRange(b, gbBytes) != ~(uint64_t)0 : K::hasHigh(b))
             return false;
@@ -49,11 +50,12 @@ bool readHz(const unsigned char *p, const typename K::Block &b, bool gbMode,
         return false;
     // The block one byte on: bit i of a mask of it tells of byte i + 1.
     const typename K::Block next = K::load(p + 1);
-    const uint64_t tildes = K::equal(b, '~');
+    const uint64_t tildes = K::equal(b, TILDE);
     // Runs of tildes are rarely longer than two.
     const uint64_t starts = (tildes & tildes << 1 & tildes << 2) != 0 ? kernels::pairStarts(tildes)
                                                                       : tildes & ~(tildes << 1);
-    const uint64_t opens = starts & K::equal(next, '{'), closes = tildes & K::equal(next, '}');
+    const uint64_t opens = starts & K::equal(next, GB_MODE_ON),
+                   closes = tildes & K::equal(next, GB_MODE_OFF);
     const uint64_t gb = K::prefixXor(opens | closes) ^ modeIn;
     const uint64_t inGb = gb << 1 | gbMode;
     if (((opens & inGb) | (closes & ~inGb) | (gb & ~K::inRange(b, gbBytes))) != 0)
@@ -66,7 +68,7 @@ bool readHz(const unsigned char *p, const typename K::Block &b, bool gbMode,
         return false;
     const uint64_t text = ~gb & ~(closes | closes << 1);
     const uint64_t escapes = starts & text;
-    if ((escapes & ~K::equalEither(next, '~', '\n')) != 0)
+    if ((escapes & ~K::equalEither(next, TILDE, SOFT_BREAK)) != 0)
         return false;
     // A unit at the last byte is a row where its run began at an odd place.
     *h = HzBlock{tildes,

@@ -7,6 +7,10 @@
 
 #include "gbcode.h"
 
+// The bytes of the escapes: a tilde, and after it the byte of "~{", of "~}"
+// and of a soft break (a tilde after a tilde is "~~").
+const int TILDE = '~', GB_MODE_ON = '{', GB_MODE_OFF = '}', SOFT_BREAK = '\n';
+
 // A unit in GB mode that is a GB code; any other unit is out of range.
 inline bool gbUnit(int c, int c2)
 {
@@ -16,7 +20,7 @@ inline bool gbUnit(int c, int c2)
 // The unit that ends GB mode (every other GB code is a character).
 inline bool gbModeEnd(int c, int c2)
 {
-    return c == '~' && c2 == '}';
+    return c == TILDE && c2 == GB_MODE_OFF;
 }
 
 // What the byte after a tilde outside GB mode makes of the escape.
@@ -30,11 +34,11 @@ enum Escape {
 inline Escape escapeAfterTilde(int c2)
 {
     switch (c2) {
-    case '~':
+    case TILDE:
         return ESCAPE_TILDE;
-    case '{':
+    case GB_MODE_ON:
         return ESCAPE_GB_MODE;
-    case '\n':
+    case SOFT_BREAK:
         return ESCAPE_SOFT_BREAK;
     default:
         return ESCAPE_UNKNOWN;
