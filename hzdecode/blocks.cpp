@@ -43,18 +43,11 @@ struct WholeBlocks {
         if (!readHz<K>(p, b, state, gbBytes, &h))
             return false;
         typename K::Block v = b;
-        if (h.tildes == 0) {
-            // No escape: the block as it is, or mapped whole.
-            if (state)
-                v = MAPPING == HIGH_BIT ? K::setHighAt(b, ~(uint64_t)0)
-                                        : K::template mapAt<GbToSgb>(b, kernels::EVEN_BITS);
-            else if constexpr (LF_TO_CR)
-                v = K::putAt(b, K::equal(b, '\n'), '\r');
-            K::store(o, v);
-            p += BLOCK;
-            o += BLOCK;
-            return true;
-        }
+        // A block without an escape takes the same path as any other: a
+        // shorter one for it would cost a mispredicted branch wherever
+        // blocks with escapes and blocks without them come in turn, as in
+        // most text, which measures slower than the instructions it saves.
+        //
         // An escape or unit that begins at the last byte goes whole into
         // the next block. Of an escape, "~~" keeps its second tilde, and
         // "~\n" keeps nothing.

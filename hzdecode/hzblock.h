@@ -39,13 +39,6 @@ bool readHz(const unsigned char *p, const typename K::Block &b, bool gbMode,
             const typename K::Range &gbBytes, HzBlock *h)
 {
     const uint64_t modeIn = gbMode ? ~(uint64_t)0 : 0;
-    if (!K::has(b, TILDE)) {
-        // No escape: all text, or all units from one at the first byte.
-        if (gbMode ? K::inRange(b, gbBytes) != ~(uint64_t)0 : K::hasHigh(b))
-            return false;
-        *h = HzBlock{0, 0, 0, modeIn, modeIn, 0, ~modeIn, 0, modeIn, 0};
-        return true;
-    }
     if (K::hasHigh(b))
         return false;
     // The block one byte on: bit i of a mask of it tells of byte i + 1.
