@@ -37,8 +37,9 @@ extern const Encoding sgbEncoding;
 //
 // The lanes are inlined into each kernel's code, and so compiled for the
 // kernel's instruction set: a copy of their own would be baseline code,
-// which passes the lanes of AVX2 through memory. Since no such call is
-// made, GCC's note on that convention (-Wpsabi) does not apply to them.
+// which passes the lanes of AVX2 through memory (they are taken by
+// reference for that). Since no such call is made, GCC's warning on that
+// convention (-Wpsabi) does not apply to them.
 #ifdef __GNUC__
 #define HZ_IN_KERNEL __attribute__((always_inline))
 #pragma GCC diagnostic push
@@ -51,7 +52,7 @@ struct SgbToGb {
     static constexpr void (*one)(int lead, int trail, int *row, int *cell) = mac2gb;
 
     template <class L, class V = typename L::Lanes>
-    HZ_IN_KERNEL static void lanes(V lead, V trail, V *row, V *cell)
+    HZ_IN_KERNEL static void lanes(const V &lead, const V &trail, V *row, V *cell)
     {
         // Trails from 0x9F on are the even rows (the mask, -1, adds one);
         // below, the odd rows skip 0x7F.
@@ -70,7 +71,7 @@ struct GbToSgb {
     // Odd rows take the trails 0x40..0x7E, then 0x80 on (0x7F is skipped:
     // the mask, -1, adds one); even rows take 0x9F..0xFC.
     template <class L, class V = typename L::Lanes>
-    HZ_IN_KERNEL static void lanes(V row, V cell, V *lead, V *trail)
+    HZ_IN_KERNEL static void lanes(const V &row, const V &cell, V *lead, V *trail)
     {
         *lead = L::add(L::half(L::sub(row, L::splat(0x21))), L::splat(0x81));
         const V oddTrail = L::sub(L::add(cell, L::splat(0x1F)), L::greater(cell, L::splat(0x5F)));

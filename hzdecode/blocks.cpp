@@ -171,10 +171,17 @@ void DecodeLoop::blocks(bool *gbModeFlag, ByteIn *in, ByteOut *out)
                     pos += 2;
                     gbMode = true;
                 } else {
-                    // High bytes, one after another, or a rare escape.
-                    do
-                        step();
-                    while (pos < BLOCK && p[pos] >= 0x80 && !gbMode);
+                    // High bytes or rare escapes, straight to the step, and
+                    // the bytes among them that would make runs of one byte,
+                    // into the blocks after this one while they last.
+                    bulkDone(in, base + pos - in->pos, out, (size_t)(o - outNext(out)));
+                    do {
+                        decodeByte(&gbMode, getByte(in), in, out);
+                        pos = in->pos - base;
+                    } while (inLeft(in) >= 2 * BLOCK && !gbMode &&
+                             (p[pos] >= 0x80 || p[pos] == TILDE || p[pos + 1] >= 0x80 ||
+                              p[pos + 1] == TILDE));
+                    o = outNext(out);
                 }
                 continue;
             }

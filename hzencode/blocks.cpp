@@ -449,10 +449,18 @@ void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
                     column += 2;
                     gbMode = true;
                 } else {
-                    // High bytes that start no character, one after another.
-                    do
-                        step();
-                    while (pos < BLOCK && p[pos] >= 0x80 && !(chars >> pos & 1) && !gbMode);
+                    // High bytes that start no character, one after another,
+                    // straight to the step.
+                    bulkDone(in, base + pos - in->pos, out, (size_t)(o - outNext(out)));
+                    e->gbMode = gbMode;
+                    e->column = column;
+                    do {
+                        encodeByte(e, getByte(in), in, out);
+                        pos = in->pos - base;
+                    } while (pos < BLOCK && p[pos] >= 0x80 && !(chars >> pos & 1) && !e->gbMode);
+                    o = outNext(out);
+                    gbMode = e->gbMode;
+                    column = e->column;
                 }
                 continue;
             }

@@ -11,49 +11,6 @@
 
 namespace hzencode {
 
-void encodeByte(Encoder *e, int c, ByteIn *in, ByteOut *out)
-{
-    if (c < 0x80) {
-        if (e->gbMode) {
-            putString(out, "~}");
-            e->column += 2;
-            e->gbMode = false;
-        }
-        if (termStyle && textBreakDue(MAXLEN, e->column, c)) {
-            putString(out, "~\n");
-            e->column = 0;
-        }
-        if (CR2LF && c == '\r')
-            c = '\n';
-        putByte(out, c);
-        e->column++;
-        if (c == '\n') {
-            e->column = 0;
-        } else if (c == '~') {
-            putByte(out, '~');
-            e->column++;
-        }
-        return;
-    }
-
-    int row, cell;
-    if (!readCharOf(encoding, c, in, &row, &cell))
-        return;  // dropped and reported: mode and column stay as they were
-    if (termStyle && charBreakDue(MAXLEN, e->column, e->gbMode)) {
-        putString(out, e->gbMode ? "~}~\n" : "~\n");
-        e->gbMode = false;
-        e->column = 0;
-    }
-    if (!e->gbMode) {
-        putString(out, "~{");
-        e->column += 2;
-        e->gbMode = true;
-    }
-    putByte(out, row);
-    putByte(out, cell);
-    e->column += 2;
-}
-
 void encodeEnd(const Encoder *e, ByteOut *out)
 {
     if (e->gbMode)
