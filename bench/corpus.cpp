@@ -23,7 +23,7 @@
 // characters, which go inside the Chinese line as "#" units. The ZWA form,
 // for hzenc-zw -a, writes every line that holds a character as one Chinese
 // line, its ASCII bytes as "#" units.
-#include "gbcode.h"
+#include "sgb.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -22,9 +22,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "hzdecode.h"
-#include "hzencode.h"
-#include "zwconvert.h"
+#include "programs.h"
+#include "seams.h"
 
 // The filters are called directly, and nothing here ends the process
 // through endProgram.
@@ -35,43 +34,25 @@ void exitProcess(int status)
 
 namespace {
 
-enum Program { HZENC_DOS, HZENC_MAC, HZENC_ZW, HZDEC_DOS, HZDEC_MAC };
-const char *const programNames[] = {"hzenc-dos", "hzenc-mac", "hzenc-zw", "hzdec-dos", "hzdec-mac"};
-
 struct Shape {
     const char *name;
-    Program program;
+    const Program *program;
     std::vector<std::string> args;
     std::string unit;  // repeated to fill the input, or "" for a corpus file
     std::string path;
 };
 
-void setUp(Program program, std::vector<std::string> args)
+void setUp(const Program &program, std::vector<std::string> args)
 {
-    std::vector<char *> argv{const_cast<char *>(programNames[program])};
+    std::vector<char *> argv{const_cast<char *>(program.name)};
     for (std::string &a : args)
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
-    int argc = (int)argv.size() - 1;
-    switch (program) {
-    case HZENC_DOS:
-    case HZENC_MAC:
-        hzencode::encoding = program == HZENC_DOS ? &hzencode::dosEncoding : &hzencode::macEncoding;
-        hzencode::readOptions(argc, argv.data());
-        break;
-    case HZENC_ZW:
-        zwconvert::readOptions(argc, argv.data());
-        break;
-    case HZDEC_DOS:
-    case HZDEC_MAC:
-        hzdecode::decoding = program == HZDEC_DOS ? &hzdecode::dosDecoding : &hzdecode::macDecoding;
-        hzdecode::readOptions(argc, argv.data());
-        break;
-    }
+    setUp(program, (int)argv.size() - 1, argv.data());
 }
 
 // Seconds for one run: plainFilter when plain, else kernel k's filter.
-double timeRun(Program program, int inFd, bool plain, kernels::Kernel k)
+double timeRun(const Program &program, int inFd, bool plain, kernels::Kernel k)
 {
     static const int nullFd = open("/dev/null", O_WRONLY);
     if (lseek(inFd, 0, SEEK_SET) != 0)
@@ -80,19 +61,10 @@ double timeRun(Program program, int inFd, bool plain, kernels::Kernel k)
     openOut(&stdOut, nullFd);
     openOut(&stdErr, nullFd);
     auto start = std::chrono::steady_clock::now();
-    switch (program) {
-    case HZENC_DOS:
-    case HZENC_MAC:
-        plain ? hzencode::plainFilter(&stdIn, &stdOut) : hzencode::filterWith(k, &stdIn, &stdOut);
-        break;
-    case HZENC_ZW:
-        plain ? zwconvert::plainFilter(&stdIn, &stdOut) : zwconvert::filterWith(k, &stdIn, &stdOut);
-        break;
-    case HZDEC_DOS:
-    case HZDEC_MAC:
-        plain ? hzdecode::plainFilter(&stdIn, &stdOut) : hzdecode::filterWith(k, &stdIn, &stdOut);
-        break;
-    }
+    if (plain)
+        program.library->plainFilter(&stdIn, &stdOut);
+    else
+        program.library->filterWith(k, &stdIn, &stdOut);
     flushOut(&stdOut);
     flushOut(&stdErr);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -148,45 +120,45 @@ int main(int argc, char **argv)
 
     const std::string dosChar = "\xB0\xA1", sgbChar = "\x88\x9F";
     std::vector<Shape> shapes = {
-        {"all tildes", HZENC_DOS, {}, "~", ""},
-        {"all tildes", HZENC_DOS, {"-t60"}, "~", ""},
-        {"all tildes", HZENC_MAC, {}, "~", ""},
-        {"all carriage returns", HZENC_DOS, {"-n"}, "\r", ""},
-        {"all carriage returns", HZENC_MAC, {"-n", "-t60"}, "\r", ""},
-        {"all invalid high bytes", HZENC_DOS, {}, "\x80", ""},
-        {"all invalid high bytes", HZENC_MAC, {}, "\xB5", ""},
-        {"ASCII and characters in turn", HZENC_DOS, {}, "a" + dosChar, ""},
-        {"ASCII and characters in turn", HZENC_DOS, {"-t60"}, "a" + dosChar, ""},
-        {"ASCII and characters in turn", HZENC_MAC, {}, "a" + sgbChar, ""},
-        {"ASCII and characters in turn", HZENC_MAC, {"-t60"}, "a" + sgbChar, ""},
-        {"a line feed every byte", HZENC_DOS, {"-t7"}, "\n", ""},
-        {"a line feed every byte", HZENC_MAC, {"-t7"}, "\n", ""},
-        {"text under -t7", HZENC_DOS, {"-t7"}, "abcdefgh", ""},
-        {"all tildes", HZDEC_DOS, {}, "~~", ""},
-        {"all tildes", HZDEC_MAC, {}, "~~", ""},
-        {"all line feeds", HZDEC_DOS, {"-n"}, "\n", ""},
-        {"all invalid high bytes", HZDEC_DOS, {}, "\xB0", ""},
-        {"ASCII and characters in turn", HZDEC_DOS, {}, "a~{0!~}", ""},
-        {"ASCII and characters in turn", HZDEC_MAC, {}, "a~{0!~}", ""},
-        {"unknown escapes", HZDEC_DOS, {}, "~x", ""},
-        {"all tildes", HZENC_ZW, {"-c"}, "~", ""},
-        {"short Chinese lines", HZENC_ZW, {}, "zW0!#\n", ""},
-        {"ASCII units", HZENC_ZW, {"-a"}, "zW0!#a#b#c0!#\n", ""},
+        {"all tildes", &HZENC_DOS, {}, "~", ""},
+        {"all tildes", &HZENC_DOS, {"-t60"}, "~", ""},
+        {"all tildes", &HZENC_MAC, {}, "~", ""},
+        {"all carriage returns", &HZENC_DOS, {"-n"}, "\r", ""},
+        {"all carriage returns", &HZENC_MAC, {"-n", "-t60"}, "\r", ""},
+        {"all invalid high bytes", &HZENC_DOS, {}, "\x80", ""},
+        {"all invalid high bytes", &HZENC_MAC, {}, "\xB5", ""},
+        {"ASCII and characters in turn", &HZENC_DOS, {}, "a" + dosChar, ""},
+        {"ASCII and characters in turn", &HZENC_DOS, {"-t60"}, "a" + dosChar, ""},
+        {"ASCII and characters in turn", &HZENC_MAC, {}, "a" + sgbChar, ""},
+        {"ASCII and characters in turn", &HZENC_MAC, {"-t60"}, "a" + sgbChar, ""},
+        {"a line feed every byte", &HZENC_DOS, {"-t7"}, "\n", ""},
+        {"a line feed every byte", &HZENC_MAC, {"-t7"}, "\n", ""},
+        {"text under -t7", &HZENC_DOS, {"-t7"}, "abcdefgh", ""},
+        {"all tildes", &HZDEC_DOS, {}, "~~", ""},
+        {"all tildes", &HZDEC_MAC, {}, "~~", ""},
+        {"all line feeds", &HZDEC_DOS, {"-n"}, "\n", ""},
+        {"all invalid high bytes", &HZDEC_DOS, {}, "\xB0", ""},
+        {"ASCII and characters in turn", &HZDEC_DOS, {}, "a~{0!~}", ""},
+        {"ASCII and characters in turn", &HZDEC_MAC, {}, "a~{0!~}", ""},
+        {"unknown escapes", &HZDEC_DOS, {}, "~x", ""},
+        {"all tildes", &HZENC_ZW, {"-c"}, "~", ""},
+        {"short Chinese lines", &HZENC_ZW, {}, "zW0!#\n", ""},
+        {"ASCII units", &HZENC_ZW, {"-a"}, "zW0!#a#b#c0!#\n", ""},
     };
     for (const std::string &prefix : corpora) {
         std::string name = prefix.substr(prefix.rfind('/') + 1);
-        shapes.push_back({strdup(name.c_str()), HZENC_DOS, {}, "", prefix + ".gb"});
-        shapes.push_back({strdup(name.c_str()), HZENC_DOS, {"-t60"}, "", prefix + ".gb"});
-        shapes.push_back({strdup(name.c_str()), HZENC_MAC, {}, "", prefix + ".sgb"});
-        shapes.push_back({strdup(name.c_str()), HZENC_MAC, {"-t60"}, "", prefix + ".sgb"});
-        shapes.push_back({strdup(name.c_str()), HZENC_ZW, {}, "", prefix + ".zw"});
-        shapes.push_back({strdup(name.c_str()), HZENC_ZW, {"-c"}, "", prefix + ".zw"});
-        shapes.push_back({strdup(name.c_str()), HZDEC_DOS, {}, "", prefix + ".hz"});
-        shapes.push_back({strdup(name.c_str()), HZDEC_MAC, {}, "", prefix + ".hz"});
+        shapes.push_back({strdup(name.c_str()), &HZENC_DOS, {}, "", prefix + ".gb"});
+        shapes.push_back({strdup(name.c_str()), &HZENC_DOS, {"-t60"}, "", prefix + ".gb"});
+        shapes.push_back({strdup(name.c_str()), &HZENC_MAC, {}, "", prefix + ".sgb"});
+        shapes.push_back({strdup(name.c_str()), &HZENC_MAC, {"-t60"}, "", prefix + ".sgb"});
+        shapes.push_back({strdup(name.c_str()), &HZENC_ZW, {}, "", prefix + ".zw"});
+        shapes.push_back({strdup(name.c_str()), &HZENC_ZW, {"-c"}, "", prefix + ".zw"});
+        shapes.push_back({strdup(name.c_str()), &HZDEC_DOS, {}, "", prefix + ".hz"});
+        shapes.push_back({strdup(name.c_str()), &HZDEC_MAC, {}, "", prefix + ".hz"});
     }
 
     std::vector<kernels::Kernel> ks;
-    for (kernels::Kernel k : {kernels::PORTABLE, kernels::SSE2, kernels::NEON})
+    for (kernels::Kernel k : kernels::KERNELS)
         if (kernels::built(k))
             ks.push_back(k);
     printf("Kernel of the programs here: %s. Medians of %d runs over %zu MiB, in ms.\n\n",
@@ -200,16 +172,16 @@ int main(int argc, char **argv)
     printf("\n");
     for (const Shape &s : shapes) {
         int fd = inputFile(s, mib << 20);
-        setUp(s.program, s.args);
+        setUp(*s.program, s.args);
         std::vector<double> plain;
         std::vector<std::vector<double>> byKernel(ks.size());
         for (int r = 0; r < runs; r++) {
-            plain.push_back(timeRun(s.program, fd, true, kernels::PORTABLE));
+            plain.push_back(timeRun(*s.program, fd, true, kernels::PORTABLE));
             for (size_t i = 0; i < ks.size(); i++)
-                byKernel[i].push_back(timeRun(s.program, fd, false, ks[i]));
+                byKernel[i].push_back(timeRun(*s.program, fd, false, ks[i]));
         }
         close(fd);
-        std::string label = programNames[s.program];
+        std::string label = s.program->name;
         for (const std::string &a : s.args)
             label += " " + a;
         double p = median(plain);

@@ -3,15 +3,7 @@
 #define FUZZ_DECODER_H
 
 #include "harness.h"
-#include "hzdecode.h"
 
-static void readDecoderOptions(int argc, char **argv)
-{
-    hzdecode::decoding = HZ_MAC ? &hzdecode::macDecoding : &hzdecode::dosDecoding;
-    hzdecode::readOptions(argc, argv);
-}
-
-static const Program decoder = {HZ_MAC ? "hzdec-mac" : "hzdec-dos", readDecoderOptions,
-                                hzdecode::filterWith, hzdecode::plainFilter};
+static const Program &decoder = HZ_MAC ? HZDEC_MAC : HZDEC_DOS;
 
 #endif

@@ -3,16 +3,8 @@
 #define FUZZ_ENCODER_H
 
 #include "harness.h"
-#include "hzencode.h"
 
-static void readEncoderOptions(int argc, char **argv)
-{
-    hzencode::encoding = HZ_MAC ? &hzencode::macEncoding : &hzencode::dosEncoding;
-    hzencode::readOptions(argc, argv);
-}
-
-static const Program encoder = {HZ_MAC ? "hzenc-mac" : "hzenc-dos", readEncoderOptions,
-                                hzencode::filterWith, hzencode::plainFilter};
+static const Program &encoder = HZ_MAC ? HZENC_MAC : HZENC_DOS;
 
 // Valid options for the encoder from a case's flags: 1 "-n", 2 "-t", and
 // with 4 as well "-t" followed by the case's number.

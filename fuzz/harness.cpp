@@ -1,171 +1,38 @@
-// The in-process runner of the fuzz harnesses.
+// What the fuzz harnesses share: the reading of a case, the runs of a
+// program compared with plainFilter, and the oracle of the encoders.
 #include "harness.h"
 
-#include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-// The end of a program run by the harness: back to runEnding, with the
-// status. Outside a run (the fuzzer's own exit) the process really ends.
-static jmp_buf backToHarness;
-static bool running = false;
-static int endStatus;
-
-void exitProcess(int status)
-{
-    if (!running)
-        _exit(status);
-    running = false;
-    endStatus = status;
-    longjmp(backToHarness, 1);
-}
-
-// Calls body(ctx), which must end the program through exitProcess, and
-// gives the status it ended with.
-static int runEnding(void (*body)(void *), void *ctx)
-{
-    running = true;
-    if (setjmp(backToHarness) == 0) {
-        body(ctx);
-        running = false;
-        FUZZ_CHECK(false, "the program returned instead of ending through endProgram");
-    }
-    return endStatus;
-}
-
-static int memoryFile(const char *name)
-{
-    int fd = memfd_create(name, 0);
-    if (fd < 0) {
-        perror("memfd_create");
-        abort();
-    }
-    return fd;
-}
-
-static int inFd, outFd, errFd;
 
 // The streams of the program runs (the plainFilter run of the comparison
 // has the defaults: whole buffers, no read limit).
-struct Setup {
-    size_t readLimit = 0;
-    size_t inSize = STREAM_CAPACITY, outSize = STREAM_CAPACITY;
-    kernels::Kernel kernel = kernels::best();
-};
-static Setup setup;
+static Streams streams;
+static kernels::Kernel kernel = kernels::best();
 
 void useCase(const Case &c)
 {
-    setup.readLimit = c.readSize;
-    setup.inSize = c.inSize;
-    setup.outSize = c.outSize;
-    setup.kernel = c.kernel;
+    streams.readLimit = c.readSize;
+    streams.inSize = c.inSize;
+    streams.outSize = c.outSize;
+    kernel = c.kernel;
 }
 
-static void openFiles()
+Run runProgram(const Program &p, const std::vector<std::string> &args, const std::string &input)
 {
-    if (inFd == 0) {
-        inFd = memoryFile("stdin");
-        outFd = memoryFile("stdout");
-        errFd = memoryFile("stderr");
-    }
-}
-
-static void emptyFile(int fd)
-{
-    if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0)
-        abort();
-}
-
-static std::string contents(int fd)
-{
-    struct stat st;
-    if (fstat(fd, &st) != 0)
-        abort();
-    std::string s((size_t)st.st_size, '\0');
-    if (!s.empty() && pread(fd, &s[0], s.size(), 0) != (ssize_t)s.size())
-        abort();
-    return s;
-}
-
-// The streams as a fresh process has them, on the memory files, with the
-// buffers of s; the input is read again from its start.
-static void freshStreams(const Setup &s)
-{
-    openIn(&stdIn, inFd, s.inSize);
-    stdIn.readLimit = s.readLimit;
-    openOut(&stdOut, outFd, s.outSize);
-    openOut(&stdErr, errFd, s.outSize);
-    if (lseek(inFd, 0, SEEK_SET) != 0)
-        abort();
-    emptyFile(outFd);
-    emptyFile(errFd);
-}
-
-static void loadInput(const std::string &input)
-{
-    emptyFile(inFd);
-    if (!input.empty() && pwrite(inFd, input.data(), input.size(), 0) != (ssize_t)input.size())
-        abort();
-}
-
-struct MainCall {
-    const Program *p;
-    std::vector<char *> argv;
-};
-
-// What the program's main does: its command line, then its filter.
-static void callMain(void *ctx)
-{
-    MainCall *m = static_cast<MainCall *>(ctx);
-    m->p->readOptions((int)m->argv.size() - 1, m->argv.data());
-    m->p->filterWith(setup.kernel, &stdIn, &stdOut);
-    endProgram(0);
-}
-
-// main's last steps with the reference loop in place of filter.
-static void callPlain(void *ctx)
-{
-    static_cast<const Program *>(ctx)->plainFilter(&stdIn, &stdOut);
-    endProgram(0);
-}
-
-Result runProgram(const Program &p, const std::vector<std::string> &args, const std::string &input)
-{
-    openFiles();
-    loadInput(input);
-    freshStreams(setup);
-
-    std::vector<std::string> argCopy = args;
-    MainCall call{&p, {}};
-    call.argv.push_back(const_cast<char *>(p.name));
-    for (std::string &a : argCopy)
-        call.argv.push_back(&a[0]);
-    call.argv.push_back(nullptr);
-
-    Result r;
-    r.status = runEnding(callMain, &call);
-    r.out = contents(outFd);
-    r.err = contents(errFd);
-    // Options are checked before anything is read: input was read (or found
-    // empty) only when main went on to its filter.
-    r.filterRan = stdIn.atEnd || lseek(inFd, 0, SEEK_CUR) > 0;
-
+    bool filterRan = false;
+    Run r{runProgramInProcess(p, args, blockLoopOf(kernel), input, streams, &filterRan), filterRan};
     if (r.filterRan) {
-        freshStreams(Setup{});  // the settings stay as the command line left them
-        int status = runEnding(callPlain, const_cast<Program *>(&p));
-        std::string out = contents(outFd), err = contents(errFd);
-        FUZZ_CHECK(out == r.out && err == r.err && status == r.status,
+        // The same command line again, with the reference loop.
+        Result plain = runProgramInProcess(p, args, PLAIN, input);
+        FUZZ_CHECK(plain.out == r.out && plain.err == r.err && plain.status == r.status,
                    "%s: the %s kernel's filter and plainFilter differ on input %s\n"
                    "filter:      status %d, stdout %s, stderr %s\n"
                    "plainFilter: status %d, stdout %s, stderr %s",
-                   p.name, kernels::name(setup.kernel), shown(input).c_str(), r.status,
-                   shown(r.out).c_str(), shown(r.err).c_str(), status, shown(out).c_str(),
-                   shown(err).c_str());
+                   p.name, kernels::name(kernel), shown(input).c_str(), r.status,
+                   shown(r.out).c_str(), shown(r.err).c_str(), plain.status,
+                   shown(plain.out).c_str(), shown(plain.err).c_str());
     }
     return r;
 }

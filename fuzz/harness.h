@@ -1,8 +1,8 @@
-// Runs the programs' logic inside the fuzzer's process: the libraries of
-// all five link into one harness, each program's command line is read by
-// its own readOptions, standard input, output and error are memory files,
-// and the end of the program (exitProcess) jumps back into the harness, so
-// usage errors and fatal range errors are reached like any other path.
+// What the fuzz harnesses share. The libraries of all six programs link
+// into one harness, each program's command line is read by its own
+// readOptions, and the in-process runner of the tests (tests/inprocess.h)
+// runs them on memory files, so that usage errors and fatal range errors
+// are reached like any other path.
 #ifndef FUZZ_HARNESS_H
 #define FUZZ_HARNESS_H
 
@@ -10,31 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "bytestream.h"
-#include "kernels/kernels.h"
+#include "inprocess.h"
+#include "programs.h"
 
-typedef void Filter(ByteIn *in, ByteOut *out);
-
-struct Program {
-    const char *name;                            // argv[0]
-    void (*readOptions)(int argc, char **argv);  // what main does before its filter
-    void (*filterWith)(kernels::Kernel k, ByteIn *in, ByteOut *out);
-    Filter *plainFilter;  // the reference loop
+// A run of a program (tests/inprocess.h), and whether it got past its
+// options and read the input.
+struct Run : Result {
+    bool filterRan = false;
 };
 
-struct Result {
-    std::string out;
-    std::string err;
-    int status;
-    bool filterRan;  // main got past its options and read the input
-};
-
-// Runs p as its main would, with argv[0] = p.name and args after it, input
-// on standard input, and the block loop of the case's kernel. When it got
-// to its filter, runs plainFilter on the same input with the settings the
-// command line chose and stops the fuzzer unless stdout, stderr and status
-// are the same.
-Result runProgram(const Program &p, const std::vector<std::string> &args, const std::string &input);
+// Runs p as its main would (setUp, then filterWith in place of filter),
+// with argv[0] = p.name and args after it, input on standard input, and
+// the block loop of the case's kernel. When it got to its filter, runs it
+// again with plainFilter (whole buffers, no read limit) and stops the
+// fuzzer unless stdout, stderr and status are the same.
+Run runProgram(const Program &p, const std::vector<std::string> &args, const std::string &input);
 
 // What the fuzzer's input asks for: its first byte chooses the command line.
 // A first byte 0xC0..0xFF is followed by (byte & 3) raw arguments, each

@@ -39,7 +39,9 @@ static void plainCheck(ByteIn *in, ByteOut *out)
     endWith(hzcheck::plainCheck("-", in, out));
 }
 
-static const Program checker = {"hzcheck", readCheckerOptions, checkWithKernel, plainCheck};
+// hzcheck as the harness runs it (it never calls filter).
+static const Library checking = {nullptr, readCheckerOptions, nullptr, checkWithKernel, plainCheck};
+static const Program checker = {"hzcheck", &checking, nullptr};
 
 // The same with every report listed and the repair written, whatever the
 // command line.
@@ -49,7 +51,8 @@ static void repairAll(int, char **)
     hzcheck::MAXLINES = ULLONG_MAX;
 }
 
-static const Program repairer = {"hzcheck", repairAll, checkWithKernel, plainCheck};
+static const Library repairing = {nullptr, repairAll, nullptr, checkWithKernel, plainCheck};
+static const Program repairer = {"hzcheck", &repairing, nullptr};
 
 static bool startsWith(const std::string &s, size_t at, const std::string &prefix)
 {
@@ -166,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     }
 
     // runProgram compares the block loop with plainCheck.
-    Result r = runProgram(checker, args, c.data);
+    Run r = runProgram(checker, args, c.data);
     if (!r.filterRan) {
         bool usage = r.status == 2 && r.out.empty() &&
                      r.err.find("usage: hzcheck [-r] [-m N] [FILE...]\n") != std::string::npos;
@@ -178,29 +181,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     FUZZ_CHECK(r.status == 0 || r.status == 1, "status %d, err %s", r.status, shown(r.err).c_str());
 
     // Every report listed, and the repair.
-    Result all = runProgram(repairer, {}, c.data);
+    Run all = runProgram(repairer, {}, c.data);
     Reports n = checkReports(c.data, all.err);
     FUZZ_CHECK((n.errors > 0) == (all.status == 1), "status %d with %llu errors", all.status,
                n.errors);
     FUZZ_CHECK(r.status == all.status, "status %d, with every report listed %d", r.status,
                all.status);
 
-    Result again = runProgram(repairer, {}, all.out);
+    Run again = runProgram(repairer, {}, all.out);
     Reports m = checkReports(all.out, again.err);
     FUZZ_CHECK(again.status == 0 && m.onlyUnassigned && again.out == all.out,
                "the repair of %s, %s, checked again: status %d, err %s, out %s",
                shown(c.data).c_str(), shown(all.out).c_str(), again.status,
                shown(again.err).c_str(), shown(again.out).c_str());
-    Result d = runProgram(decoder, {}, all.out);
+    Run d = runProgram(decoder, {}, all.out);
     FUZZ_CHECK(d.status == 0 && d.err.empty(), "hzdec-dos on the repair %s: status %d, err %s",
                shown(all.out).c_str(), d.status, shown(d.err).c_str());
 
     // Valid HZ passes untouched.
     Kept valid = keptByEncoder(c.data, false, false);
-    Result e = runProgram(encoder, encoderOptions(c), valid.text);
+    Run e = runProgram(encoder, encoderOptions(c), valid.text);
     FUZZ_CHECK(e.status == 0 && e.err.empty(), "encoding %s: status %d", shown(valid.text).c_str(),
                e.status);
-    Result v = runProgram(repairer, {}, e.out);
+    Run v = runProgram(repairer, {}, e.out);
     Reports w = checkReports(e.out, v.err);
     FUZZ_CHECK(v.status == 0 && w.onlyUnassigned && v.out == e.out,
                "valid HZ %s: status %d, err %s, out %s", shown(e.out).c_str(), v.status,

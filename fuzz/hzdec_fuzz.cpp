@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     std::vector<std::string> args = c.raw ? c.args : std::vector<std::string>();
     if (!c.raw && (c.flags & 1))
         args.push_back("-n");
-    Result r = runProgram(decoder, args, c.data);
+    Run r = runProgram(decoder, args, c.data);
 
     FUZZ_CHECK(r.filterRan, "the decoder has no usage error");
     FUZZ_CHECK(r.status == 0 ||
@@ -30,14 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     Kept valid = keptByEncoder(c.data, HZ_MAC, false);
     Case encoderCase = c;
     encoderCase.flags &= ~1u;  // -n would turn carriage returns into line feeds
-    Result e = runProgram(encoder, c.raw ? std::vector<std::string>() : encoderOptions(encoderCase),
-                          valid.text);
+    Run e = runProgram(encoder, c.raw ? std::vector<std::string>() : encoderOptions(encoderCase),
+                       valid.text);
     FUZZ_CHECK(e.status == 0 && e.err.empty(), "encoding valid text %s: status %d, err %s",
                shown(valid.text).c_str(), e.status, shown(e.err).c_str());
     std::string expected = valid.text;
     if (hzdecode::LF2CR)
         std::replace(expected.begin(), expected.end(), '\n', '\r');
-    Result d = runProgram(decoder, args, e.out);
+    Run d = runProgram(decoder, args, e.out);
     FUZZ_CHECK(d.status == 0 && d.err.empty() && d.out == expected,
                "decoding %s: status %d, err %s, out %s, expected %s", shown(e.out).c_str(),
                d.status, shown(d.err).c_str(), shown(d.out).c_str(), shown(expected).c_str());

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     Case c = parseCase(bytes, size);
     useCase(c);
     std::vector<std::string> args = c.raw ? c.args : encoderOptions(c);
-    Result r = runProgram(encoder, args, c.data);
+    Run r = runProgram(encoder, args, c.data);
 
     if (!r.filterRan) {
         std::string message = usage(encoder.name, "[-n] [-t[maximum-line-length]] < foo > foo.hz");
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     if (hzencode::termStyle)
         checkLineLengths(r.out, hzencode::MAXLEN);
 
-    Result d = runProgram(decoder, {}, r.out);
+    Run d = runProgram(decoder, {}, r.out);
     FUZZ_CHECK(d.status == 0 && d.err.empty() && d.out == kept.text,
                "decoding %s: status %d, err %s, out %s, expected %s", shown(r.out).c_str(),
                d.status, shown(d.err).c_str(), shown(d.out).c_str(), shown(kept.text).c_str());

@@ -5,10 +5,8 @@
 // - when the status is 0 and no unit of a Chinese line starts with a tilde,
 //   hzdec-dos reads the output without a fatal error.
 #include "decoder.h"
-#include "zwconvert.h"
 
-static const Program converter = {"hzenc-zw", zwconvert::readOptions, zwconvert::filterWith,
-                                  zwconvert::plainFilter};
+static const Program &converter = HZENC_ZW;
 
 // Whether a unit of a Chinese line starts with a tilde: such a unit goes out
 // as it stands, and "~}" among the units ends GB mode for an HZ reader. The
@@ -56,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         args.push_back("-c");
     if (!c.raw && (c.flags & 2))
         args.push_back("-a");
-    Result r = runProgram(converter, args, c.data);
+    Run r = runProgram(converter, args, c.data);
 
     if (!r.filterRan) {
         FUZZ_CHECK(r.status == 1 && r.out.empty() &&
@@ -69,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
                    (r.status == 1 && r.err.find("GB code out of range: ") != std::string::npos),
                "status %d, err %s", r.status, shown(r.err).c_str());
     if (r.status == 0 && !hasTildeUnit(c.data)) {
-        Result d = runProgram(decoder, {}, r.out);
+        Run d = runProgram(decoder, {}, r.out);
         FUZZ_CHECK(d.status == 0, "hzdec-dos fails on %s: %s", shown(r.out).c_str(),
                    shown(d.err).c_str());
     }

@@ -1,6 +1,8 @@
 // Buffered byte streams over file descriptors 0, 1 and 2.
 #include "bytestream.h"
 
+#include "seams.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -10,27 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-ByteIn stdIn = {0, STREAM_CAPACITY, 0, 0, 0, false, 0, {}};
-ByteOut stdOut = {1, STREAM_CAPACITY, 0, false, false, {}};
-ByteOut stdErr = {2, STREAM_CAPACITY, 0, false, false, {}};
-
-void openIn(ByteIn *in, int fd, size_t size)
-{
-    in->fd = fd;
-    in->size = size;
-    in->readLimit = 0;
-    in->pos = in->len = 0;
-    in->atEnd = false;
-    in->error = 0;
-}
-
-void openOut(ByteOut *out, int fd, size_t size)
-{
-    out->fd = fd;
-    out->size = size;
-    out->len = 0;
-    out->wrote = out->lost = false;
-}
+ByteIn stdIn = {0, 0, 0, false, 0, STREAM_CAPACITY, 0, {}};
+ByteOut stdOut = {1, 0, false, false, STREAM_CAPACITY, {}};
+ByteOut stdErr = {2, 0, false, false, STREAM_CAPACITY, {}};
 
 // Waits until fd is ready for events; a descriptor in non-blocking mode
 // gives EAGAIN where a blocking one would wait.

@@ -21,36 +21,32 @@
 
 #include <cstddef>
 
-// The room of every stream buffer. A stream uses size bytes of it, which
-// tests and fuzz harnesses set smaller to put buffer edges everywhere.
+// The room of every stream buffer.
 const size_t STREAM_CAPACITY = 128 * 1024;
 
 struct ByteIn {
     int fd;
+    size_t pos;  // next byte to hand out
+    size_t len;  // bytes held in buf
+    bool atEnd;  // a read gave end of input, or failed
+    int error;   // the errno of a failed read, 0 if none failed
+    // Test seams (seams.h); a program's streams have STREAM_CAPACITY and 0.
     size_t size;       // bytes of buf a read may fill: 1..STREAM_CAPACITY
     size_t readLimit;  // the most one read asks for, 0 for size (as a slow pipe gives less)
-    size_t pos;        // next byte to hand out
-    size_t len;        // bytes held in buf
-    bool atEnd;        // a read gave end of input, or failed
-    int error;         // the errno of a failed read, 0 if none failed
     unsigned char buf[STREAM_CAPACITY];
 };
 
 struct ByteOut {
     int fd;
+    size_t len;  // bytes waiting in buf
+    bool wrote;  // anything ever reached the descriptor
+    bool lost;   // a write failed; what is written from then on is dropped
+    // A test seam (seams.h); a program's streams have STREAM_CAPACITY.
     size_t size;  // bytes of buf used before it is written out: 1..STREAM_CAPACITY
-    size_t len;   // bytes waiting in buf
-    bool wrote;   // anything ever reached the descriptor
-    bool lost;    // a write failed; what is written from then on is dropped
     unsigned char buf[STREAM_CAPACITY];
 };
 
-// Makes fd the descriptor of in, with nothing read from it yet and buffers
-// of size bytes; likewise for out. The standard streams start so, over
-// descriptors 0, 1 and 2 with the whole capacity.
-void openIn(ByteIn *in, int fd, size_t size = STREAM_CAPACITY);
-void openOut(ByteOut *out, int fd, size_t size = STREAM_CAPACITY);
-
+// The standard streams, over descriptors 0, 1 and 2.
 extern ByteIn stdIn;
 extern ByteOut stdOut;
 extern ByteOut stdErr;
@@ -160,12 +156,7 @@ void putMessage(ByteOut *out, const char *fmt, ...);
 
 // Flushes standard output, reports a failed read, flushes standard error,
 // and ends the process with status: 1 instead of 0 if a read failed or a
-// message was lost.
+// message was lost (through exitProcess, seams.h).
 [[noreturn]] void endProgram(int status);
-
-// How the process really ends once the streams are written out. It stands
-// in a file of its own so that a test harness that runs a filter inside its
-// own process can link another.
-[[noreturn]] void exitProcess(int status);
 
 #endif

@@ -1,5 +1,6 @@
-// The end of the process, once its streams are written out.
-#include "bytestream.h"
+// The end of the process, once its streams are written out: the programs'
+// exitProcess, which a runner of the filters replaces (seams.h).
+#include "seams.h"
 
 #include <unistd.h>
 

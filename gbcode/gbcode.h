@@ -1,6 +1,6 @@
-// GB 2312 codes as HZ carries them (row and cell, each 0x21..0x7E), the one
-// check on them, and the mappings to and from the two 8-bit local encodings:
-// SGB on the Macintosh and 8-bit GB (EUC-CN) on DOS.
+// GB 2312 codes as HZ carries them (row and cell, each 0x21..0x7E) and the
+// one check on them. The local encodings, each with its mappings to and from
+// GB codes, have their homes in dos.h (8-bit GB) and sgb.h (SGB).
 //
 // Values are plain ints so that a caller may pass the end-of-input value -1
 // or any other out-of-range byte; the mappings compute with it as it is and
@@ -8,28 +8,27 @@
 #ifndef GBCODE_GBCODE_H
 #define GBCODE_GBCODE_H
 
+// The range of each byte of a GB code.
+const int GB_FIRST = 0x21, GB_LAST = 0x7E;
+
+// A byte of a GB code as HZ carries it, the range GBrange checks (-1, the
+// end of input, is none).
+inline bool gbByte(int c)
+{
+    return c >= GB_FIRST && c <= GB_LAST;
+}
+
 // Returns when row and cell both lie in 0x21..0x7E. Otherwise writes
 // "GB code out of range: ..." to standard error and ends the program with
 // status 1, after the output written so far.
 void GBrange(int row, int cell);
 
-// SGB: a lead byte 0x81..0xAF covers an odd row and the even row after it;
-// the trail byte gives the parity and the cell (0x40..0x7E, 0x80..0x9E for
-// odd rows, 0x9F..0xFC for even rows).
-void mac2gb(int lead, int trail, int *row, int *cell);
-void gb2mac(int row, int cell, int *lead, int *trail);
-
-// 8-bit GB: both bytes carry the high bit.
-inline void dos2gb(int b1, int b2, int *row, int *cell)
+// Whether a GB code would read back as the end of GB mode: 0x7E 0x7D is
+// written as "~}", which every HZ reader takes as the escape. Row 0x7E holds
+// no character, so the encoders drop the input that maps there.
+inline bool readsAsClose(int row, int cell)
 {
-    *row = b1 - 0x80;
-    *cell = b2 - 0x80;
-}
-
-inline void gb2dos(int row, int cell, int *b1, int *b2)
-{
-    *b1 = row + 0x80;
-    *b2 = cell + 0x80;
+    return row == 0x7E && cell == 0x7D;
 }
 
 #endif

@@ -13,11 +13,12 @@
 // - warnings: a GB code that GB 2312 does not assign (kept), and GB mode
 //   still on at the end (the run is closed).
 //
-// check gives the same reports and bytes faster: valid HZ, which needs no
-// report and goes out unchanged, is taken 64 bytes at a time on bit masks,
-// and every other byte goes to checkByte.
-#include "gbcode.h"
-#include "hzcheck.h"
+// check gives the same reports and bytes faster: its block loop
+// (blocks.cpp) takes valid HZ, which needs no report and goes out
+// unchanged, 64 bytes at a time on bit masks, and hands every other byte
+// to checkByte.
+#include "checker.h"
+#include "dos.h"
 #include "hzsyntax.h"
 
 namespace hzcheck {
@@ -26,29 +27,6 @@ int REPAIR = 0;
 unsigned long long MAXLINES = 50;
 
 namespace {
-
-using kernels::BLOCK;
-
-struct Checker {
-    const char *name;
-    ByteIn *in;
-    ByteOut *out;
-    bool gbMode;
-    unsigned long long offset;     // of the next byte read, from 0
-    unsigned long long line;       // the line of that byte, from 1
-    unsigned long long lineStart;  // the offset of the line's first byte
-    unsigned long long opened;     // the offset of the "~{" that began GB mode
-    Counts counts;
-};
-
-// Reads the next byte, or -1 at the end.
-int next(Checker *k)
-{
-    int c = getByte(k->in);
-    if (c >= 0)
-        k->offset++;
-    return c;
-}
 
 // Gives back c, the byte just read, to be read again (-1: nothing).
 void back(Checker *k, int c)
@@ -276,6 +254,8 @@ void gbUnitStep(Checker *k, int c, int c2, unsigned long long at)
     back(k, c2);
 }
 
+}  // namespace
+
 // One turn of the loop, for the byte c just read.
 void checkByte(Checker *k, int c)
 {
@@ -325,138 +305,12 @@ Counts endCheck(Checker *k)
     return n;
 }
 
-// The rows whose every cell has a character, as runs for the masks.
-int fastFirst[FULL_ROW_RUNS], fastLast[FULL_ROW_RUNS];
-
-// The number of set bits (the machine's baseline has no instruction for it).
-unsigned bitCount(uint64_t v)
-{
-    v = v - (v >> 1 & 0x5555555555555555u);
-    v = (v & 0x3333333333333333u) + (v >> 2 & 0x3333333333333333u);
-    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return (unsigned)(v * 0x0101010101010101u >> 56);
-}
-
-// The block loop of kernel K over the BLOCK bytes at p, the first at
-// offset base: returns how many of them need no report and no repair
-// (BLOCK, or fewer where a byte needs checkByte; BLOCK - 1 where an escape
-// or unit reaches past the block), with the mode, the line and the opening
-// of GB mode after them.
-template <class K>
-size_t checkBlock(Checker *k, const unsigned char *p, unsigned long long base)
-{
-    const uint64_t tilde = K::equal(p, '~');
-    const uint64_t feeds = K::equal(p, '\n');
-    // Outside GB mode: every byte but a tilde or a byte 0x80..0xFF.
-    const uint64_t text = ~K::high(p) & ~tilde;
-    // Bit i: a unit of two GB bytes starts at byte i, and its row has a
-    // character in every cell. Units in the rows that are not full are
-    // looked up one at a time.
-    const uint64_t cells = K::inRange(p, 0x21, 0x7E);
-    uint64_t rows = 0;
-    for (int i = 0; i < FULL_ROW_RUNS; i++)
-        rows |= K::inRange(p, (unsigned char)fastFirst[i], (unsigned char)fastLast[i]);
-    const uint64_t units = rows & cells & (cells >> 1);
-
-    size_t pos = 0;
-    bool gbMode = k->gbMode;
-    while (pos < BLOCK - 1) {
-        if (!gbMode) {
-            pos += kernels::runLength(text >> pos);
-            if (pos >= BLOCK - 1 || !(tilde >> pos & 1))
-                break;
-            int c2 = p[pos + 1];
-            if (escapeAfterTilde(c2) == ESCAPE_GB_MODE) {
-                gbMode = true;
-                k->opened = base + pos;
-            } else if (escapeAfterTilde(c2) == ESCAPE_UNKNOWN) {
-                break;
-            }
-            pos += 2;
-            continue;
-        }
-        size_t n = kernels::pairRun(units >> pos);
-        pos += n < BLOCK - pos ? n : BLOCK - pos;
-        if (pos >= BLOCK - 1)
-            break;
-        int c = p[pos], c2 = p[pos + 1];
-        if (gbModeEnd(c, c2))
-            gbMode = false;
-        else if (!gbAssigned(c, c2))
-            break;
-        pos += 2;
-    }
-    // Line feeds pass only outside GB mode, as text or in a soft break.
-    uint64_t taken = feeds & kernels::lowBits(pos);
-    if (taken != 0) {
-        k->line += bitCount(taken);
-        k->lineStart = base + 64 - (unsigned)__builtin_clzll(taken);
-    }
-    k->gbMode = gbMode;
-    return pos;
-}
-
-// Takes what needs no report and no repair, block by block, as far as the
-// input buffer goes, and writes it out unchanged under REPAIR.
-template <class K>
-void checkRun(Checker *k)
-{
-    ByteIn *in = k->in;
-    const unsigned char *const start = inNext(in);
-    size_t left = inLeft(in), taken = 0;
-    while (left - taken >= BLOCK) {
-        size_t n = checkBlock<K>(k, start + taken, k->offset + taken);
-        taken += n;
-        if (n < BLOCK - 1)
-            break;
-    }
-    if (taken == 0)
-        return;
-    if (REPAIR)
-        putBytes(k->out, start, taken);
-    bulkDone(in, taken, k->out, 0);
-    k->offset += taken;
-}
-
-template <class K>
-Counts checkLoop(const char *name, ByteIn *in, ByteOut *out)
-{
-    fullRows(fastFirst, fastLast);
-    Checker k = startCheck(name, in, out);
-    for (;;) {
-        checkRun<K>(&k);
-        int c = next(&k);
-        if (c < 0)
-            break;
-        checkByte(&k, c);
-    }
-    return endCheck(&k);
-}
-
-}  // namespace
-
 Counts plainCheck(const char *name, ByteIn *in, ByteOut *out)
 {
     Checker k = startCheck(name, in, out);
     for (int c; (c = next(&k)) >= 0;)
         checkByte(&k, c);
     return endCheck(&k);
-}
-
-Counts checkWith(kernels::Kernel kernel, const char *name, ByteIn *in, ByteOut *out)
-{
-    switch (kernel) {
-#ifdef HZ_KERNEL_SSE2
-    case kernels::SSE2:
-        return checkLoop<kernels::Sse2>(name, in, out);
-#endif
-#ifdef HZ_KERNEL_NEON
-    case kernels::NEON:
-        return checkLoop<kernels::Neon>(name, in, out);
-#endif
-    default:
-        return checkLoop<kernels::Portable>(name, in, out);
-    }
 }
 
 Counts check(const char *name, ByteIn *in, ByteOut *out)

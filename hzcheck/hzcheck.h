@@ -43,25 +43,6 @@ int readOptions(int argc, char **argv);
 // 1 if an error was found, else 0.
 int checkFiles(int files, char **argv);
 
-// The GB codes that have a character: bit k % 8 of byte k / 8 of entry
-// row - 0x21 is the code (row, 0x21 + k). Made by gen-assigned.sh.
-extern const unsigned char assignedCodes[94][12];
-
-// Whether GB 2312 has a character at the GB code (row, cell); false for
-// anything out of range.
-inline bool gbAssigned(int row, int cell)
-{
-    unsigned r = (unsigned)(row - 0x21), k = (unsigned)(cell - 0x21);
-    return r < 94 && k < 94 && (assignedCodes[r][k >> 3] >> (k & 7) & 1);
-}
-
-// The runs of rows that have a character in every cell, longest first:
-// FULL_ROW_RUNS of them, each given as its first and last row. Where there
-// are fewer, the last entries repeat the first one; where there are none,
-// all are the row 0x00, which no GB code has.
-const int FULL_ROW_RUNS = 4;
-void fullRows(int first[FULL_ROW_RUNS], int last[FULL_ROW_RUNS]);
-
 }  // namespace hzcheck
 
 #endif

@@ -3,13 +3,14 @@
 // the block run by run. Runs of ASCII and of GB codes, "~~", "~{", "~}",
 // soft breaks and line feeds under -n are taken here; any other byte goes
 // to the one-byte step, and the loop goes on in the same block after it.
+#include "encodings.h"
+#include "hzsyntax.h"
+#include "loops.h"
 #include "step.h"
 
 #include <cstring>
 
 namespace hzdecode {
-
-namespace {
 
 using kernels::BLOCK;
 using kernels::pairRun;
@@ -20,9 +21,10 @@ using kernels::runLength;
 const size_t OUT_ROOM = 3 * BLOCK;
 
 template <class K>
-void blockLoop(bool *gbModeFlag, ByteIn *in, ByteOut *out)
+void DecodeLoop::blocks(bool *gbModeFlag, ByteIn *in, ByteOut *out)
 {
-    const bool lfToCr = LF2CR != 0, highBit = decoding->layout == HIGH_BIT;
+    const bool lfToCr = LF2CR != 0;
+    const BlockMapping mapping = encoding->blocks;
     bool gbMode = *gbModeFlag;
     while (inLeft(in) >= 2 * BLOCK && outRoom(out) >= OUT_ROOM) {
         const size_t base = in->pos;
@@ -35,8 +37,8 @@ void blockLoop(bool *gbModeFlag, ByteIn *in, ByteOut *out)
         // a tilde is a code like any other.
         // The cell of a unit at the block's last byte is the next block's
         // first byte.
-        const uint64_t cells = K::inRange(p, 0x21, 0x7E);
-        const uint64_t nextCell = (uint64_t)(p[BLOCK] >= 0x21 && p[BLOCK] <= 0x7E) << 63;
+        const uint64_t cells = K::inRange(p, GB_FIRST, GB_LAST);
+        const uint64_t nextCell = (uint64_t)gbByte(p[BLOCK]) << 63;
         const uint64_t units = cells & ~tilde & (cells >> 1 | nextCell);
 
         size_t pos = 0;
@@ -61,13 +63,14 @@ void blockLoop(bool *gbModeFlag, ByteIn *in, ByteOut *out)
                 // The byte after a tilde lies within the buffer, if past the
                 // block.
                 const int c = p[pos], c2 = p[pos + 1];
+                const Escape escape = c == '~' ? escapeAfterTilde(c2) : ESCAPE_UNKNOWN;
                 if (c == '\n') {
                     // Under -n: each line feed in a row a carriage return.
                     size_t m = runLength(lineFeeds >> pos);
                     memset(o, '\r', m);
                     o += m;
                     pos += m;
-                } else if (c == '~' && c2 == '~') {
+                } else if (escape == ESCAPE_TILDE) {
                     // Each "~~" in a row a tilde (the last pair may reach
                     // into the next block).
                     size_t pairs = runLength(tilde >> pos) / 2;
@@ -76,9 +79,9 @@ void blockLoop(bool *gbModeFlag, ByteIn *in, ByteOut *out)
                     memset(o, '~', pairs);
                     o += pairs;
                     pos += 2 * pairs;
-                } else if (c == '~' && c2 == '\n') {
+                } else if (escape == ESCAPE_SOFT_BREAK) {
                     pos += 2;
-                } else if (c == '~' && c2 == '{') {
+                } else if (escape == ESCAPE_GB_MODE) {
                     pos += 2;
                     gbMode = true;
                 } else {
@@ -92,15 +95,12 @@ void blockLoop(bool *gbModeFlag, ByteIn *in, ByteOut *out)
 
             // Units follow one another at even distances from pos.
             size_t n = pairRun(units >> pos);
-            if (highBit)
-                K::copy(p + pos, n, o, 0x80);
-            else
-                K::gbToSgb(p + pos, n, o);
+            blockMap<FROM_GB, K>(mapping, p + pos, n, o);
             o += n;
             pos += n;
             if (pos >= BLOCK)
                 break;
-            if (p[pos] == '~' && p[pos + 1] == '}') {
+            if (gbModeEnd(p[pos], p[pos + 1])) {
                 pos += 2;
                 gbMode = false;
             } else {
@@ -112,25 +112,9 @@ void blockLoop(bool *gbModeFlag, ByteIn *in, ByteOut *out)
     *gbModeFlag = gbMode;
 }
 
-}  // namespace
-
-void decodeBlocks(kernels::Kernel k, bool *gbMode, ByteIn *in, ByteOut *out)
+void filterWith(kernels::Kernel k, ByteIn *in, ByteOut *out)
 {
-    switch (k) {
-#ifdef HZ_KERNEL_SSE2
-    case kernels::SSE2:
-        blockLoop<kernels::Sse2>(gbMode, in, out);
-        return;
-#endif
-#ifdef HZ_KERNEL_NEON
-    case kernels::NEON:
-        blockLoop<kernels::Neon>(gbMode, in, out);
-        return;
-#endif
-    default:
-        blockLoop<kernels::Portable>(gbMode, in, out);
-        return;
-    }
+    blockLoop<DecodeLoop>(k, in, out);
 }
 
 }  // namespace hzdecode

@@ -6,8 +6,8 @@
 // plainFilter reads one byte at a time. filter gives the same bytes faster:
 // a block loop (blocks.cpp) converts what it can in blocks of 64 bytes and
 // hands every other byte to the same one-byte step.
-#include "gbcode.h"
 #include "hzsyntax.h"
+#include "loops.h"
 #include "step.h"
 
 namespace hzdecode {
@@ -23,10 +23,7 @@ void decodeByte(bool *gbMode, int c, ByteIn *in, ByteOut *out)
         if (gbModeEnd(c, c2)) {
             *gbMode = false;
         } else {
-            int b1, b2;
-            decoding->fromGb(c, c2, &b1, &b2);
-            putByte(out, b1);
-            putByte(out, b2);
+            encoding->writeChar(c, c2, out);
         }
     } else if (c >= 0x80) {
         putMessage(&stdErr, "unexpected non-ASCII char: %2x\n", c);
@@ -56,29 +53,12 @@ void decodeByte(bool *gbMode, int c, ByteIn *in, ByteOut *out)
 
 void plainFilter(ByteIn *in, ByteOut *out)
 {
-    bool gbMode = false;
-    for (int c; (c = getByte(in)) >= 0;)
-        decodeByte(&gbMode, c, in, out);
-}
-
-void filterWith(kernels::Kernel k, ByteIn *in, ByteOut *out)
-{
-    bool gbMode = false;
-    for (;;) {
-        decodeBlocks(k, &gbMode, in, out);
-        int c = getByte(in);
-        if (c < 0)
-            break;
-        decodeByte(&gbMode, c, in, out);
-    }
+    plainLoop<DecodeLoop>(in, out);
 }
 
 void filter(ByteIn *in, ByteOut *out)
 {
-    if (kernels::blockLoopsPay())
-        filterWith(kernels::best(), in, out);
-    else
-        plainFilter(in, out);
+    runBest(filterWith, plainFilter, in, out);
 }
 
 }  // namespace hzdecode

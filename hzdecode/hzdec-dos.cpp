@@ -1,10 +1,9 @@
 // hzdec-dos: converts HZ on standard input back to 8-bit GB on standard output.
-#include "hzdecode.h"
+#include "programs.h"
 
 int main(int argc, char **argv)
 {
-    hzdecode::decoding = &hzdecode::dosDecoding;
-    hzdecode::readOptions(argc, argv);
-    hzdecode::filter(&stdIn, &stdOut);
+    setUp(HZDEC_DOS, argc, argv);
+    HZDEC_DOS.library->filter(&stdIn, &stdOut);
     endProgram(0);
 }

@@ -1,10 +1,9 @@
 // hzdec-mac: converts HZ on standard input back to SGB on standard output.
-#include "hzdecode.h"
+#include "programs.h"
 
 int main(int argc, char **argv)
 {
-    hzdecode::decoding = &hzdecode::macDecoding;
-    hzdecode::readOptions(argc, argv);
-    hzdecode::filter(&stdIn, &stdOut);
+    setUp(HZDEC_MAC, argc, argv);
+    HZDEC_MAC.library->filter(&stdIn, &stdOut);
     endProgram(0);
 }

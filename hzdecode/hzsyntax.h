@@ -5,12 +5,7 @@
 #ifndef HZDECODE_HZSYNTAX_H
 #define HZDECODE_HZSYNTAX_H
 
-// A byte of a GB code as HZ carries it: 0x21..0x7E, the range GBrange
-// checks (-1, the end of input, is none).
-inline bool gbByte(int c)
-{
-    return c >= 0x21 && c <= 0x7E;
-}
+#include "gbcode.h"
 
 // A unit in GB mode that is a GB code; any other unit is out of range.
 inline bool gbUnit(int c, int c2)

@@ -4,7 +4,7 @@
 
 namespace hzdecode {
 
-const Decoding *decoding = &dosDecoding;
+const Encoding *encoding = nullptr;
 int LF2CR = 0;
 
 void readOptions(int argc, char **argv)

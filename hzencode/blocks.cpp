@@ -5,6 +5,8 @@
 // soft breaks are written here, with the decisions of the one-byte step;
 // any other byte goes to that step, and the loop goes on in the same block
 // after it.
+#include "encodings.h"
+#include "loops.h"
 #include "step.h"
 
 #include <cstring>
@@ -31,14 +33,16 @@ uint64_t rangeBits(const unsigned char *p, ByteRange r)
 }
 
 // The block for 8-bit GB without -t, when it holds nothing but text and
-// whole characters: the output is then the block with the high bits cleared
-// and "~{" or "~}" wherever text and characters meet, found from one mask
-// of the places where they meet. Returns 0, having written nothing, when
-// the block holds anything else.
+// whole characters (each byte in bytes, the range of leads and trails): the
+// output is then the block with the high bits cleared (dos.h) and "~{" or
+// "~}" wherever text and characters meet, found from one mask of the places
+// where they meet. Returns 0, having written nothing, when the block holds
+// anything else.
 template <class K>
-size_t simpleBlock(Encoder *e, const unsigned char *p, unsigned char **out, uint64_t stops)
+size_t simpleBlock(Encoder *e, const unsigned char *p, unsigned char **out, uint64_t stops,
+                   ByteRange bytes)
 {
-    const uint64_t chars = K::inRange(p, 0xA1, 0xFE);
+    const uint64_t chars = rangeBits<K>(p, bytes);
     if ((stops | (K::high(p) & ~chars)) != 0)
         return 0;
     // Every run of character bytes must have an even length: add a one at
@@ -68,7 +72,7 @@ size_t simpleBlock(Encoder *e, const unsigned char *p, unsigned char **out, uint
     size_t from = 0;
     for (; t != 0; t &= t - 1) {
         size_t at = lowestBit(t);
-        K::copy(p + from, at - from, o, gbMode ? 0x80 : 0);
+        K::copy(p + from, at - from, o, gbMode ? DOS_HIGH_BIT : 0);
         o += at - from;
         memcpy(o, gbMode ? "~}" : "~{", 2);
         o += 2;
@@ -79,26 +83,29 @@ size_t simpleBlock(Encoder *e, const unsigned char *p, unsigned char **out, uint
     size_t n = end - from;
     if (gbMode)
         n &= ~(size_t)1;
-    K::copy(p + from, n, o, gbMode ? 0x80 : 0);
+    K::copy(p + from, n, o, gbMode ? DOS_HIGH_BIT : 0);
     *out = o + n;
     e->gbMode = gbMode;
     return from + n;
 }
 
+}  // namespace
+
 template <class K>
-void blockLoop(Encoder *e, ByteIn *in, ByteOut *out)
+void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
 {
     // The settings as locals: a store through a byte pointer could change a
     // global as far as the compiler knows, and it would read them again.
     const Encoding enc = *encoding;
     const bool lineControl = termStyle != 0, crToLf = CR2LF != 0;
     const long long maxLen = lineControl ? MAXLEN : 0;
-    const bool highBit = enc.layout == HIGH_BIT;
-    const bool oneRange = enc.lead.lo == enc.trail.lo && enc.lead.hi == enc.trail.hi &&
-                          enc.trail2.lo == enc.trail.lo && enc.trail2.hi == enc.trail.hi;
+    const PairEncoding pairs = enc.pairs;
+    const bool highBit = enc.blocks == HIGH_BIT;
+    const bool oneRange = pairs.lead.lo == pairs.trail.lo && pairs.lead.hi == pairs.trail.hi &&
+                          pairs.trail2.lo == pairs.trail.lo && pairs.trail2.hi == pairs.trail.hi;
     // The pair whose code would read as "~}", which the step drops.
     int closeLead, closeTrail;
-    enc.fromGb(0x7E, 0x7D, &closeLead, &closeTrail);
+    pairs.fromGb(0x7E, 0x7D, &closeLead, &closeTrail);
 
     while (inLeft(in) >= 2 * BLOCK && outRoom(out) >= OUT_ROOM) {
         const size_t base = in->pos;
@@ -109,7 +116,7 @@ void blockLoop(Encoder *e, ByteIn *in, ByteOut *out)
         const uint64_t closes = K::equal(p, (unsigned char)closeLead) &
                                 (K::equal(p, (unsigned char)closeTrail) >> 1);
         if (highBit && !lineControl) {
-            size_t k = simpleBlock<K>(e, p, &o, stops | closes);
+            size_t k = simpleBlock<K>(e, p, &o, stops | closes, pairs.lead);
             if (k != 0) {
                 bulkDone(in, k, out, (size_t)(o - outNext(out)));
                 continue;
@@ -121,12 +128,13 @@ void blockLoop(Encoder *e, ByteIn *in, ByteOut *out)
         // Bit i: a valid character starts at byte i, other than the pair
         // that reads as "~}"; the trail of one at the block's last byte is
         // the next block's first byte.
-        const uint64_t lead = rangeBits<K>(p, enc.lead);
-        uint64_t trail = oneRange ? lead : rangeBits<K>(p, enc.trail) | rangeBits<K>(p, enc.trail2);
+        const uint64_t lead = rangeBits<K>(p, pairs.lead);
+        uint64_t trail = oneRange ? lead
+                                  : rangeBits<K>(p, pairs.trail) | rangeBits<K>(p, pairs.trail2);
         const int next = p[BLOCK];
-        trail = trail >> 1 | (uint64_t)((inRange(next, enc.trail) || inRange(next, enc.trail2)) &&
-                                        !(p[BLOCK - 1] == closeLead && next == closeTrail))
-                                 << 63;
+        const bool nextTrail = isTrail(pairs, next) &&
+                               !(p[BLOCK - 1] == closeLead && next == closeTrail);
+        trail = trail >> 1 | (uint64_t)nextTrail << 63;
         const uint64_t chars = lead & trail & ~closes;
 
         size_t pos = 0;
@@ -231,10 +239,7 @@ void blockLoop(Encoder *e, ByteIn *in, ByteOut *out)
                     cut = true;
                 }
             }
-            if (highBit)
-                K::copy(p + pos, n, o, 0x80);
-            else
-                K::sgbToGb(p + pos, n, o);
+            blockMap<TO_GB, K>(enc.blocks, p + pos, n, o);
             o += n;
             pos += n;
             column += (long long)n;
@@ -261,25 +266,9 @@ void blockLoop(Encoder *e, ByteIn *in, ByteOut *out)
     }
 }
 
-}  // namespace
-
-void encodeBlocks(kernels::Kernel k, Encoder *e, ByteIn *in, ByteOut *out)
+void filterWith(kernels::Kernel k, ByteIn *in, ByteOut *out)
 {
-    switch (k) {
-#ifdef HZ_KERNEL_SSE2
-    case kernels::SSE2:
-        blockLoop<kernels::Sse2>(e, in, out);
-        return;
-#endif
-#ifdef HZ_KERNEL_NEON
-    case kernels::NEON:
-        blockLoop<kernels::Neon>(e, in, out);
-        return;
-#endif
-    default:
-        blockLoop<kernels::Portable>(e, in, out);
-        return;
-    }
+    blockLoop<EncodeLoop>(k, in, out);
 }
 
 }  // namespace hzencode

@@ -6,47 +6,10 @@
 // plainFilter reads one byte at a time. filter gives the same bytes faster:
 // a block loop (blocks.cpp) converts what it can in blocks of 64 bytes and
 // hands every other byte to the same one-byte step.
+#include "loops.h"
 #include "step.h"
 
 namespace hzencode {
-
-// Maps the valid pair lead, trail to its GB code and returns 1, or reports
-// both bytes as dropped and returns 0 when that code would read as "~}".
-static int takeChar(int lead, int trail, int *row, int *cell)
-{
-    encoding->toGb(lead, trail, row, cell);
-    if (!readsAsClose(*row, *cell))
-        return 1;
-    putMessage(&stdErr, "ignored non-Ascii character: %2x\n", lead);
-    putMessage(&stdErr, "ignored non-Ascii character: %2x\n", trail);
-    return 0;
-}
-
-// The input step for a byte c 0x80..0xFF just read. When c and the byte
-// after it form a valid character, stores its GB code and returns 1.
-// Otherwise reports what it drops on standard error, puts back any byte it
-// does not drop, and returns 0. When the input ends because a read failed,
-// a lead whose trail was never read is not judged: the failure is reported
-// instead.
-static int readChar(int c, ByteIn *in, int *row, int *cell)
-{
-    const Encoding *enc = encoding;
-    const bool lead = inRange(c, enc->lead);
-    if (lead || inRange(c, enc->userDefined)) {
-        int trail = getByte(in);
-        if (inRange(trail, enc->trail) || inRange(trail, enc->trail2)) {
-            if (lead)
-                return takeChar(c, trail, row, cell);
-            putMessage(&stdErr, "ignored user defined SGB code: %2x%2x\n", c, trail);
-            return 0;
-        }
-        if (trail < 0 && readFailed(in))
-            return 0;
-        ungetByte(in, trail);
-    }
-    putMessage(&stdErr, "ignored non-Ascii character: %2x\n", c);
-    return 0;
-}
 
 void encodeByte(Encoder *e, int c, ByteIn *in, ByteOut *out)
 {
@@ -74,7 +37,7 @@ void encodeByte(Encoder *e, int c, ByteIn *in, ByteOut *out)
     }
 
     int row, cell;
-    if (!readChar(c, in, &row, &cell))
+    if (!encoding->readChar(c, in, &row, &cell))
         return;  // dropped and reported: mode and column stay as they were
     if (termStyle && charBreakDue(MAXLEN, e->column, e->gbMode)) {
         putString(out, e->gbMode ? "~}~\n" : "~\n");
@@ -99,31 +62,12 @@ void encodeEnd(const Encoder *e, ByteOut *out)
 
 void plainFilter(ByteIn *in, ByteOut *out)
 {
-    Encoder e = {false, 0};
-    for (int c; (c = getByte(in)) >= 0;)
-        encodeByte(&e, c, in, out);
-    encodeEnd(&e, out);
-}
-
-void filterWith(kernels::Kernel k, ByteIn *in, ByteOut *out)
-{
-    Encoder e = {false, 0};
-    for (;;) {
-        encodeBlocks(k, &e, in, out);
-        int c = getByte(in);
-        if (c < 0)
-            break;
-        encodeByte(&e, c, in, out);
-    }
-    encodeEnd(&e, out);
+    plainLoop<EncodeLoop>(in, out);
 }
 
 void filter(ByteIn *in, ByteOut *out)
 {
-    if (kernels::blockLoopsPay())
-        filterWith(kernels::best(), in, out);
-    else
-        plainFilter(in, out);
+    runBest(filterWith, plainFilter, in, out);
 }
 
 }  // namespace hzencode

@@ -1,12 +1,11 @@
 // hzenc-dos: converts 8-bit GB (EUC-CN) text on standard input to HZ on
 // standard output, optionally keeping every output line within a given
 // length by soft line breaks.
-#include "hzencode.h"
+#include "programs.h"
 
 int main(int argc, char **argv)
 {
-    hzencode::encoding = &hzencode::dosEncoding;
-    hzencode::readOptions(argc, argv);
-    hzencode::filter(&stdIn, &stdOut);
+    setUp(HZENC_DOS, argc, argv);
+    HZENC_DOS.library->filter(&stdIn, &stdOut);
     endProgram(0);
 }

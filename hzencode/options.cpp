@@ -5,7 +5,7 @@
 
 namespace hzencode {
 
-const Encoding *encoding = &dosEncoding;
+const Encoding *encoding = nullptr;
 int CR2LF = 0;
 int termStyle = 0;
 int MAXLEN = 77;

@@ -43,24 +43,33 @@ inline long long charRoom(long long maxLen, long long column)
     return charBreakDue(maxLen, column, true) ? 0 : (maxLen - 5 - column) / 2 + 1;
 }
 
-// Whether a GB code would read back as the end of GB mode: 0x7E 0x7D is
-// written as "~}", which every HZ reader takes as the escape. Row 0x7E holds
-// no character, so the pair that maps there is dropped, not written.
-inline bool readsAsClose(int row, int cell)
-{
-    return row == 0x7E && cell == 0x7D;
-}
-
 // One turn of the loop, for the byte c just read.
 void encodeByte(Encoder *e, int c, ByteIn *in, ByteOut *out);
 
 // What the loop writes at the end of the input.
 void encodeEnd(const Encoder *e, ByteOut *out);
 
-// The block loop of kernel k: converts as much as it can in blocks of
-// BLOCK bytes, as long as the input buffer holds two blocks and the output
-// buffer has room for what they may give, and leaves the rest to the step.
-void encodeBlocks(kernels::Kernel k, Encoder *e, ByteIn *in, ByteOut *out);
+// The parts of the encoding loop, for the loops of loops.h.
+struct EncodeLoop {
+    typedef Encoder State;
+    static Encoder start()
+    {
+        return Encoder{false, 0};
+    }
+    static void step(Encoder *e, int c, ByteIn *in, ByteOut *out)
+    {
+        encodeByte(e, c, in, out);
+    }
+    // The block loop (blocks.cpp): converts as much as it can in blocks of
+    // BLOCK bytes, as long as the input buffer holds two blocks and the
+    // output buffer has room for what they may give.
+    template <class K>
+    static void blocks(Encoder *e, ByteIn *in, ByteOut *out);
+    static void end(Encoder *e, ByteIn *, ByteOut *out)
+    {
+        encodeEnd(e, out);
+    }
+};
 
 }  // namespace hzencode
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "bytestream.h"
+#include "seams.h"
 
 namespace {
 

@@ -10,55 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "hzdecode.h"
-#include "hzencode.h"
 #include "inprocess.h"
-#include "zwconvert.h"
+#include "run.h"
 
 namespace {
-
-enum Program { HZENC_DOS, HZENC_MAC, HZENC_ZW, HZDEC_DOS, HZDEC_MAC };
-const char *const programNames[] = {"hzenc-dos", "hzenc-mac", "hzenc-zw", "hzdec-dos", "hzdec-mac"};
-
-// Runs program's command line, then its filter: plainFilter when plain,
-// else the block loop of kernel k. A usage or range error ends the run by
-// jumping out of here, so nothing here may own memory.
-void runProgram(Program program, const std::vector<std::string> &args, bool plain, kernels::Kernel k)
-{
-    char *argv[16] = {const_cast<char *>(programNames[program])};
-    int argc = 1;
-    for (const std::string &a : args)
-        if (argc < 15)
-            argv[argc++] = const_cast<char *>(a.c_str());
-    switch (program) {
-    case HZENC_DOS:
-    case HZENC_MAC:
-        hzencode::encoding = program == HZENC_DOS ? &hzencode::dosEncoding : &hzencode::macEncoding;
-        hzencode::readOptions(argc, argv);
-        plain ? hzencode::plainFilter(&stdIn, &stdOut) : hzencode::filterWith(k, &stdIn, &stdOut);
-        break;
-    case HZENC_ZW:
-        zwconvert::readOptions(argc, argv);
-        plain ? zwconvert::plainFilter(&stdIn, &stdOut) : zwconvert::filterWith(k, &stdIn, &stdOut);
-        break;
-    case HZDEC_DOS:
-    case HZDEC_MAC:
-        hzdecode::decoding = program == HZDEC_DOS ? &hzdecode::dosDecoding : &hzdecode::macDecoding;
-        hzdecode::readOptions(argc, argv);
-        plain ? hzdecode::plainFilter(&stdIn, &stdOut) : hzdecode::filterWith(k, &stdIn, &stdOut);
-        break;
-    }
-}
-
-// The kernels to compare with plainFilter.
-std::vector<kernels::Kernel> kernelsToTest()
-{
-    std::vector<kernels::Kernel> ks;
-    for (kernels::Kernel k : {kernels::PORTABLE, kernels::SSE2, kernels::NEON})
-        if (kernels::built(k))
-            ks.push_back(k);
-    return ks;
-}
 
 // Stream buffers of these sizes (input, output and error alike) and reads
 // of at most readLimit bytes: the block loops run only where a buffer has
@@ -68,9 +23,9 @@ const std::vector<Streams> streamSetups = {
     {7, 7, 0}, {61, 61, 3}, {640, 640, 0}, {1021, 1021, 200}, {4099, 701, 0}, {128 * 1024, 128 * 1024, 0},
 };
 
-std::string describe(Program program, const std::vector<std::string> &args, const std::string &input)
+std::string describe(const Program &program, const std::vector<std::string> &args, const std::string &input)
 {
-    std::string s = programNames[program];
+    std::string s = program.name;
     for (const std::string &a : args)
         s += " " + a;
     if (input.size() <= 300)
@@ -80,23 +35,23 @@ std::string describe(Program program, const std::vector<std::string> &args, cons
 
 // Runs every kernel over every stream setup on input and expects
 // plainFilter's result from each.
-void expectSame(Program program, const std::vector<std::string> &args, const std::string &input,
+void expectSame(const Program &program, const std::vector<std::string> &args, const std::string &input,
                 const std::vector<Streams> &setups = streamSetups)
 {
     // plainFilter's result, with standard error apart and merged into
     // standard output, each run once.
     Result plains[2];
     bool ran[2] = {false, false};
-    for (kernels::Kernel k : kernelsToTest()) {
+    for (kernels::Kernel k : builtKernels()) {
         for (const Streams &s : setups) {
             Result &plain = plains[s.merged];
             if (!ran[s.merged]) {
                 Streams plainStreams;
                 plainStreams.merged = s.merged;
-                plain = runInProcess([&] { runProgram(program, args, true, kernels::PORTABLE); }, input, plainStreams);
+                plain = runProgramInProcess(program, args, PLAIN, input, plainStreams);
                 ran[s.merged] = true;
             }
-            Result r = runInProcess([&] { runProgram(program, args, false, k); }, input, s);
+            Result r = runProgramInProcess(program, args, blockLoopOf(k), input, s);
             EXPECT_TRUE(r == plain) << kernels::name(k) << " kernel, buffers of " << s.inSize << "/" << s.outSize
                                     << " bytes, reads of " << s.readLimit << ": " << describe(program, args, input)
                                     << "\nplainFilter: " << shown(plain.out.substr(0, 400)) << " / "
@@ -300,7 +255,7 @@ const std::vector<size_t> sizes = {0, 1, 5, 40, 300, 2000, 140000};
 TEST(Differential, Encoders)
 {
     for (bool mac : {false, true}) {
-        const Program name = mac ? HZENC_MAC : HZENC_DOS;
+        const Program &name = mac ? HZENC_MAC : HZENC_DOS;
         Rng rng(mac ? 2 : 1);
         for (const auto &args : encoderOptions)
             for (size_t size : sizes)
@@ -311,11 +266,11 @@ TEST(Differential, Encoders)
 TEST(Differential, Decoders)
 {
     Rng rng(3);
-    for (Program name : {HZDEC_DOS, HZDEC_MAC})
+    for (const Program *name : {&HZDEC_DOS, &HZDEC_MAC})
         for (const auto &args : decoderOptions)
             for (size_t size : sizes)
                 for (int repeat = 0; repeat < 3; repeat++)
-                    expectSame(name, args, decoderInput(rng, size));
+                    expectSame(*name, args, decoderInput(rng, size));
 }
 
 TEST(Differential, ZW)
@@ -403,7 +358,7 @@ TEST(Differential, SgbRunsOfEveryLength)
 TEST(Differential, SoftBreaksAtEveryColumn)
 {
     for (bool mac : {false, true}) {
-        const Program name = mac ? HZENC_MAC : HZENC_DOS;
+        const Program &name = mac ? HZENC_MAC : HZENC_DOS;
         const std::string c1 = mac ? "\x81\x40" : "\xB0\xA1", c2 = mac ? "\xAF\x9F" : "\xD6\xD0";
         const std::string bad = mac ? "\xB5" : "\x80";
         const std::vector<std::string> tails = {
@@ -445,9 +400,9 @@ TEST(Differential, TildeCellsInGbRuns)
             hz += at % 3 ? "~}a" : "~}\n";
         }
     }
-    for (Program name : {HZDEC_DOS, HZDEC_MAC}) {
-        expectSame(name, {}, hz);
-        expectSame(name, {"-n"}, hz);
+    for (const Program *name : {&HZDEC_DOS, &HZDEC_MAC}) {
+        expectSame(*name, {}, hz);
+        expectSame(*name, {"-n"}, hz);
     }
 }
 
@@ -457,8 +412,8 @@ TEST(Differential, TildeCellsInGbRuns)
 // column around the line-length limits, in and out of GB mode.
 TEST(Differential, RunsOfOneSpecialByte)
 {
-    for (Program name : {HZENC_DOS, HZENC_MAC}) {
-        const std::string c1 = name == HZENC_MAC ? "\x81\x40" : "\xB0\xA1";
+    for (const Program *name : {&HZENC_DOS, &HZENC_MAC}) {
+        const std::string c1 = name == &HZENC_MAC ? "\x81\x40" : "\xB0\xA1";
         std::string input;
         for (const char *run : {"~", "\r", "\n"}) {
             for (int length = 1; length <= 70; length += length < 10 ? 1 : 7) {
@@ -472,9 +427,9 @@ TEST(Differential, RunsOfOneSpecialByte)
         }
         for (const auto &args : std::vector<std::vector<std::string>>{{}, {"-n"}, {"-t7"}, {"-t9"}, {"-n", "-t8"},
                                                                        {"-t33"}, {"-n", "-t60"}})
-            expectSame(name, args, input);
+            expectSame(*name, args, input);
     }
-    for (Program name : {HZDEC_DOS, HZDEC_MAC}) {
+    for (const Program *name : {&HZDEC_DOS, &HZDEC_MAC}) {
         std::string input;
         for (const char *run : {"~~", "\n", "~\n"}) {
             for (int length = 1; length <= 70; length += length < 10 ? 1 : 7) {
@@ -484,7 +439,7 @@ TEST(Differential, RunsOfOneSpecialByte)
             }
         }
         for (const auto &args : decoderOptions)
-            expectSame(name, args, input);
+            expectSame(*name, args, input);
     }
 }
 
@@ -505,7 +460,7 @@ TEST(Differential, DefaultBufferEdge)
 {
     const size_t edge = 128 * 1024;
     struct Case {
-        Program name;
+        const Program &name;
         std::vector<std::string> args;
         std::string start;   // what the input begins with
         std::string filler;  // repeated after it, then padded to the place

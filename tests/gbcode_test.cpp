@@ -1,7 +1,9 @@
 // The GB code helpers: the SGB and 8-bit GB mappings and the range check.
 #include <gtest/gtest.h>
 
+#include "dos.h"
 #include "gbcode.h"
+#include "sgb.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "assigned.h"
 #include "hzcheck.h"
 #include "inprocess.h"
 #include "run.h"
@@ -565,9 +566,7 @@ TEST(HzcheckProperties, TheBlockLoopsMatchTheOneByteStep)
         for (int copies = pick(rng, 0, 40); copies > 0; copies--)
             in += damaged(rng);
         Result plain = runInProcess(checking(true, kernels::PORTABLE), in);
-        for (kernels::Kernel k : {kernels::PORTABLE, kernels::SSE2, kernels::NEON}) {
-            if (!kernels::built(k))
-                continue;
+        for (kernels::Kernel k : builtKernels()) {
             for (const Streams &s : setups)
                 EXPECT_EQ(runInProcess(checking(false, k), in, s), plain)
                     << kernels::name(k) << ", buffers " << s.inSize << "/" << s.outSize << ", input " << shown(in);
@@ -603,6 +602,35 @@ TEST(HzcheckAssignedCodes, AreWhatIconvConverts)
     EXPECT_FALSE(hzcheck::gbAssigned(0x20, 0x21));
     EXPECT_FALSE(hzcheck::gbAssigned(0x30, 0x7F));
     EXPECT_FALSE(hzcheck::gbAssigned(-1, 0x21));
+}
+
+// The runs of rows that hzcheck's block loop takes whole, written with the
+// table: the longest runs of rows whose every cell has a character.
+TEST(HzcheckAssignedCodes, FullRowRunsAreTheLongestRunsOfFullRows)
+{
+    auto full = [](int row) {
+        for (int cell = 0x21; cell <= 0x7E; cell++)
+            if (!hzcheck::gbAssigned(row, cell))
+                return false;
+        return true;
+    };
+    std::vector<hzcheck::RowRun> runs;
+    for (int row = 0x21; row <= 0x7E; row++) {
+        if (!full(row))
+            continue;
+        if (!runs.empty() && runs.back().last == row - 1)
+            runs.back().last = row;
+        else
+            runs.push_back({row, row});
+    }
+    std::stable_sort(runs.begin(), runs.end(), [](const hzcheck::RowRun &a, const hzcheck::RowRun &b) {
+        return a.last - a.first > b.last - b.first;
+    });
+    ASSERT_EQ(runs.size(), (size_t)hzcheck::FULL_ROW_RUNS);
+    for (int i = 0; i < hzcheck::FULL_ROW_RUNS; i++) {
+        EXPECT_EQ(hzcheck::fullRowRuns[i].first, runs[(size_t)i].first) << i;
+        EXPECT_EQ(hzcheck::fullRowRuns[i].last, runs[(size_t)i].last) << i;
+    }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "bytestream.h"
+#include "seams.h"
 
 namespace {
 
@@ -46,7 +46,8 @@ void reset(int fd)
 
 }  // namespace
 
-// Outside a run (the test binary's own end) the process really ends.
+// Outside a run (the end of the test binary or of the fuzzer) the process
+// really ends.
 void exitProcess(int status)
 {
     if (!running)
@@ -56,7 +57,8 @@ void exitProcess(int status)
     longjmp(backToRunner, 1);
 }
 
-Result runInProcess(const std::function<void()> &body, const std::string &input, const Streams &streams)
+Result runInProcess(const std::function<void()> &body, const std::string &input, const Streams &streams,
+                    bool *readInput)
 {
     static const int inFd = memoryFile("stdin"), outFd = memoryFile("stdout"), errFd = memoryFile("stderr");
     reset(inFd);
@@ -64,8 +66,7 @@ Result runInProcess(const std::function<void()> &body, const std::string &input,
         abort();
     reset(outFd);
     reset(errFd);
-    openIn(&stdIn, inFd, streams.inSize);
-    stdIn.readLimit = streams.readLimit;
+    openIn(&stdIn, inFd, streams.inSize, streams.readLimit);
     openOut(&stdOut, outFd, streams.outSize);
     openOut(&stdErr, streams.merged ? outFd : errFd, streams.outSize);
 
@@ -74,5 +75,36 @@ Result runInProcess(const std::function<void()> &body, const std::string &input,
         body();
         endProgram(0);
     }
+    if (readInput != nullptr)
+        *readInput = stdIn.atEnd || lseek(inFd, 0, SEEK_CUR) > 0;
     return Result{contents(outFd), contents(errFd), endStatus};
+}
+
+Result runProgramInProcess(const Program &program, const std::vector<std::string> &args, Loop loop,
+                           const std::string &input, const Streams &streams, bool *readInput)
+{
+    // The command line lives out here: the end of the program jumps out of
+    // the body.
+    std::vector<std::string> argCopy = args;
+    std::vector<char *> argv{const_cast<char *>(program.name)};
+    for (std::string &a : argCopy)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    auto body = [&] {
+        setUp(program, (int)argv.size() - 1, argv.data());
+        if (loop.plain)
+            program.library->plainFilter(&stdIn, &stdOut);
+        else
+            program.library->filterWith(loop.kernel, &stdIn, &stdOut);
+    };
+    return runInProcess(body, input, streams, readInput);
+}
+
+std::vector<kernels::Kernel> builtKernels()
+{
+    std::vector<kernels::Kernel> ks;
+    for (kernels::Kernel k : kernels::KERNELS)
+        if (kernels::built(k))
+            ks.push_back(k);
+    return ks;
 }

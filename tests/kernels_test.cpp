@@ -1,13 +1,14 @@
 // Each kernel of the block loops against the plain definitions: the
 // classifications against a byte-by-byte test, the copies, and the SGB
-// mappings against gb2mac and mac2gb on every valid code and character, in
-// every place of a block.
+// block mapping of sgb.h on the kernel against gb2mac and mac2gb on every
+// valid code and character, in every place of a block.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "gbcode.h"
+#include "dos.h"
 #include "kernels/kernels.h"
+#include "sgb.h"
 
 namespace {
 
@@ -98,13 +99,13 @@ void mapsEverySgbCodeInEveryPlace()
         for (size_t from = 0; from + n <= gb.size(); from += from % 7 != 0 ? 64u : 2u) {
             Block in, out;
             std::copy(gb.begin() + (long)from, gb.begin() + (long)(from + n), in.bytes);
-            K::gbToSgb(in.bytes, n, out.bytes);
+            sgbBlockMap<FROM_GB, K>(in.bytes, n, out.bytes);
             ASSERT_TRUE(std::equal(out.bytes, out.bytes + n, sgb.begin() + (long)from)) << n << " at " << from;
         }
         for (size_t from = 0; from + n <= chars.size(); from += from % 7 != 0 ? 64u : 2u) {
             Block in, out;
             std::copy(chars.begin() + (long)from, chars.begin() + (long)(from + n), in.bytes);
-            K::sgbToGb(in.bytes, n, out.bytes);
+            sgbBlockMap<TO_GB, K>(in.bytes, n, out.bytes);
             ASSERT_TRUE(std::equal(out.bytes, out.bytes + n, codes.begin() + (long)from)) << n << " at " << from;
         }
     }
@@ -112,14 +113,14 @@ void mapsEverySgbCodeInEveryPlace()
     for (size_t i = 0; i < gb.size(); i += 2) {
         Block in, out;
         in.bytes[0] = gb[i], in.bytes[1] = gb[i + 1];
-        K::gbToSgb(in.bytes, 2, out.bytes);
+        sgbBlockMap<FROM_GB, K>(in.bytes, 2, out.bytes);
         ASSERT_EQ(out.bytes[0], sgb[i]);
         ASSERT_EQ(out.bytes[1], sgb[i + 1]);
     }
     for (size_t i = 0; i < chars.size(); i += 2) {
         Block in, out;
         in.bytes[0] = chars[i], in.bytes[1] = chars[i + 1];
-        K::sgbToGb(in.bytes, 2, out.bytes);
+        sgbBlockMap<TO_GB, K>(in.bytes, 2, out.bytes);
         ASSERT_EQ(out.bytes[0], codes[i]) << std::hex << +chars[i] << " " << +chars[i + 1];
         ASSERT_EQ(out.bytes[1], codes[i + 1]) << std::hex << +chars[i] << " " << +chars[i + 1];
     }

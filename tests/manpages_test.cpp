@@ -53,8 +53,8 @@ std::vector<std::string> words(const std::string &s)
     return w;
 }
 
-// The targets of the build (the six programs and the library "gbcode") and
-// the files each is built from, as CMake lists them, with the headers of the
+// The targets of the build (the six programs, the library "gbcode" and the
+// table "programs") and the files each is built from, as CMake lists them, with the headers of the
 // folders these are in.
 std::map<std::string, std::vector<std::string>> buildSources()
 {
@@ -224,31 +224,153 @@ std::set<std::string> calledIn(const std::string &body)
     return names;
 }
 
+std::set<std::string> namesIn(const std::string &text)
+{
+    std::set<std::string> names;
+    std::regex name(R"(\b[A-Za-z_]\w*)");
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), name); m != std::sregex_iterator(); ++m)
+        names.insert(m->str());
+    return names;
+}
+
+// The text from the brace at open to its match, and the pieces it holds
+// apart at its top level (what lies between its commas or semicolons).
+std::vector<std::string> braced(const std::string &text, size_t open, char separator)
+{
+    std::vector<std::string> pieces(1);
+    int depth = 0;
+    for (size_t i = open; i < text.size(); i++) {
+        char c = text[i];
+        depth += c == '{' || c == '(' || c == '<' ? 1 : c == '}' || c == ')' || c == '>' ? -1 : 0;
+        if (depth == 0)
+            break;
+        if (depth == 1 && (c == separator || (c == '{' && i == open)))
+            pieces.emplace_back();
+        else
+            pieces.back() += c;
+    }
+    pieces.erase(pieces.begin());
+    if (!pieces.empty() && pieces.back().find_first_not_of(" \n") == std::string::npos)
+        pieces.pop_back();
+    return pieces;
+}
+
+// Data defined with a braced initializer at the left margin (an encoding's
+// description, an entry of the program table): its type, and the names that
+// each of its top-level elements holds.
+struct Data {
+    std::string type;
+    std::vector<std::set<std::string>> elements;
+};
+
+std::map<std::string, Data> dataIn(const std::string &text)
+{
+    std::map<std::string, Data> found;
+    std::string plain = withoutComments(text);
+    std::regex head(R"((?:(?:static|inline|extern|const|constexpr)\s+)*([A-Za-z_][\w:]*)\s+([A-Za-z_]\w*)\s*(?:\[[^\]]*\])*\s*=\s*\{)");
+    for (auto m = std::sregex_iterator(plain.begin(), plain.end(), head); m != std::sregex_iterator(); ++m) {
+        size_t at = (size_t)m->position(0);
+        if (at > 0 && plain[at - 1] != '\n')
+            continue;
+        Data &d = found[(*m)[2]];
+        d.type = (*m)[1];
+        for (const std::string &e : braced(plain, at + (size_t)m->length(0) - 1, ','))
+            d.elements.push_back(namesIn(e));
+    }
+    return found;
+}
+
+// The fields of each struct defined at the left margin, in order, each its
+// name and whether it is a function pointer.
+struct Field {
+    std::string name;
+    bool function;
+};
+
+std::map<std::string, std::vector<Field>> structsIn(const std::string &text)
+{
+    std::map<std::string, std::vector<Field>> found;
+    std::string plain = withoutComments(text);
+    std::regex head(R"(struct\s+([A-Za-z_]\w*)\s*\{)");
+    std::regex function(R"(\(\s*\*\s*([A-Za-z_]\w*)\s*\))");
+    std::regex declarator(R"(([A-Za-z_]\w*)\s*(?:\[[^\]]*\]\s*)*$)");
+    for (auto m = std::sregex_iterator(plain.begin(), plain.end(), head); m != std::sregex_iterator(); ++m) {
+        size_t at = (size_t)m->position(0);
+        if (at > 0 && plain[at - 1] != '\n')
+            continue;
+        std::vector<Field> &fields = found[(*m)[1]];
+        for (const std::string &decl : braced(plain, at + (size_t)m->length(0) - 1, ';')) {
+            std::smatch f;
+            if (std::regex_search(decl, f, function)) {
+                fields.push_back({f[1], true});
+                continue;
+            }
+            std::istringstream parts(decl);
+            for (std::string part; std::getline(parts, part, ',');)
+                if (std::regex_search(part, f, declarator))
+                    fields.push_back({f[1], false});
+        }
+    }
+    return found;
+}
+
 // Everything a program can write to standard error: the messages of its own
-// functions and of the library functions it reaches through calls.
+// functions and of the library functions it reaches. A function reaches what
+// it calls and the library data it names; data reaches what its elements
+// name, but an element that a function-pointer field holds only when the
+// program calls that field somewhere (a decoder that names an encoding
+// reaches its output step, not the encoder's input step).
 StderrUse programMessages(const std::vector<std::string> &own)
 {
     std::vector<Function> mine, library;
+    std::map<std::string, Data> data;
+    std::map<std::string, std::vector<Field>> structs;
     for (const std::string &file : own)
         for (Function &f : functions(source(file)))
             mine.push_back(f);
-    for (const std::string &file : targets().at("gbcode"))
+    std::vector<std::string> libraryFiles = targets().at("gbcode");
+    for (const std::string &file : targets().at("programs"))
+        libraryFiles.push_back(file);
+    for (const std::string &file : libraryFiles) {
         for (Function &f : functions(source(file)))
             library.push_back(f);
+        for (auto &d : dataIn(source(file)))
+            data.insert(d);
+        for (auto &s : structsIn(source(file)))
+            structs.insert(s);
+    }
     std::vector<Function> all = mine;
     all.insert(all.end(), library.begin(), library.end());
     std::set<std::string> forwarding = forwarders(all);
 
     std::set<std::string> reached;
-    for (const Function &f : mine)
+    auto reach = [&](const Function &f) {
+        bool grew = false;
         for (const std::string &n : calledIn(f.body))
-            reached.insert(n);
+            grew |= reached.insert(n).second;
+        for (const std::string &n : namesIn(f.body))
+            if (data.count(n))
+                grew |= reached.insert(n).second;
+        return grew;
+    };
+    for (const Function &f : mine)
+        reach(f);
     for (bool grew = true; grew;) {
         grew = false;
         for (const Function &f : library)
             if (reached.count(f.name))
-                for (const std::string &n : calledIn(f.body))
+                grew |= reach(f);
+        for (const auto &d : data) {
+            if (!reached.count(d.first))
+                continue;
+            const std::vector<Field> &fields = structs[d.second.type];
+            for (size_t i = 0; i < d.second.elements.size(); i++) {
+                if (i < fields.size() && fields[i].function && !reached.count(fields[i].name))
+                    continue;
+                for (const std::string &n : d.second.elements[i])
                     grew |= reached.insert(n).second;
+            }
+        }
     }
 
     StderrUse use;
@@ -333,6 +455,7 @@ std::map<std::string, std::vector<std::string>> programs()
 {
     std::map<std::string, std::vector<std::string>> p = targets();
     p.erase("gbcode");
+    p.erase("programs");
     return p;
 }
 
@@ -488,6 +611,15 @@ TEST(ManualPages, MessagesAreReadFromTheSources)
     EXPECT_EQ(use.formats, std::vector<std::string>{"GB code out of range: %c%c (hex: %2x%2x)\n"});
     EXPECT_EQ(pattern("ignored: %2x%2x (%s)\n"), R"(ignored: \S+ \(\S+\))");
     EXPECT_EQ(pattern("%s:%llu:%llu: at 0x%02x\n"), R"(\S+:\S+:\S+: at 0x\S+)");
+    // An encoding's input step is reached through its description by the
+    // encoder that names it, and not by a decoder of the same encoding.
+    auto writes = [](const std::string &name, const std::string &format) {
+        std::vector<std::string> formats = programMessages(programs().at(name)).formats;
+        return std::find(formats.begin(), formats.end(), format) != formats.end();
+    };
+    EXPECT_TRUE(writes("hzenc-mac", "ignored user defined SGB code: %2x%2x\n"));
+    EXPECT_FALSE(writes("hzenc-dos", "ignored user defined SGB code: %2x%2x\n"));
+    EXPECT_FALSE(writes("hzdec-mac", "ignored non-Ascii character: %2x\n"));
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "gbcode.h"
+#include "dos.h"
+#include "sgb.h"
 #include "run.h"
 
 namespace {

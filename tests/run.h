@@ -8,11 +8,8 @@
 #include <sys/types.h>
 #include <vector>
 
-struct Result {
-    std::string out;
-    std::string err;
-    int status;   // the exit status, or 128 + the signal that ended it
-};
+#include "result.h"
+
 
 bool operator==(const Result &a, const Result &b);
 std::ostream &operator<<(std::ostream &os, const Result &r);

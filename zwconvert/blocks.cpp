@@ -4,13 +4,13 @@
 // printable byte too), line ends, "zW" and comment lines are taken here;
 // any other byte goes to the one-byte step, and the loop goes on in the same
 // block after it.
+#include "gbcode.h"
+#include "loops.h"
 #include "step.h"
 
 #include <cstring>
 
 namespace zwconvert {
-
-namespace {
 
 using kernels::BLOCK;
 using kernels::lowestBit;
@@ -22,7 +22,7 @@ using kernels::pairRun;
 const size_t OUT_ROOM = 6 * BLOCK;
 
 template <class K>
-void blockLoop(ZWReader *z, ByteIn *in, ByteOut *out)
+void ConvertLoop::blocks(ZWReader *z, ByteIn *in, ByteOut *out)
 {
     const bool copyComments = showComment != 0;
     const bool asciiUnits = mapASCII != 0;
@@ -30,15 +30,14 @@ void blockLoop(ZWReader *z, ByteIn *in, ByteOut *out)
         const size_t base = in->pos;
         const unsigned char *const p = inNext(in);
         unsigned char *o = outNext(out);
-        const uint64_t printable = K::inRange(p, 0x21, 0x7E);
+        const uint64_t printable = K::inRange(p, GB_FIRST, GB_LAST);
         uint64_t firsts = printable;
         if (asciiUnits)
             firsts &= ~K::equal(p, '#');
         // Bit i: a unit that goes out as it stands starts at byte i; the
         // second byte of one at the block's last byte is the next block's
         // first.
-        const uint64_t units = firsts & (printable >> 1 |
-                                         (uint64_t)(p[BLOCK] >= 0x21 && p[BLOCK] <= 0x7E) << 63);
+        const uint64_t units = firsts & (printable >> 1 | (uint64_t)gbByte(p[BLOCK]) << 63);
         const uint64_t lineFeeds = K::equal(p, '\n');
         // Bytes that end a run of comment text: a line feed, and under -c a
         // tilde, which is doubled.
@@ -142,25 +141,9 @@ void blockLoop(ZWReader *z, ByteIn *in, ByteOut *out)
     }
 }
 
-}  // namespace
-
-void convertBlocks(kernels::Kernel k, ZWReader *z, ByteIn *in, ByteOut *out)
+void filterWith(kernels::Kernel k, ByteIn *in, ByteOut *out)
 {
-    switch (k) {
-#ifdef HZ_KERNEL_SSE2
-    case kernels::SSE2:
-        blockLoop<kernels::Sse2>(z, in, out);
-        return;
-#endif
-#ifdef HZ_KERNEL_NEON
-    case kernels::NEON:
-        blockLoop<kernels::Neon>(z, in, out);
-        return;
-#endif
-    default:
-        blockLoop<kernels::Portable>(z, in, out);
-        return;
-    }
+    blockLoop<ConvertLoop>(k, in, out);
 }
 
 }  // namespace zwconvert

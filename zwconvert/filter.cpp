@@ -10,6 +10,7 @@
 // a block loop (blocks.cpp) converts what it can in blocks of 64 bytes and
 // hands every other byte to the same one-byte step.
 #include "gbcode.h"
+#include "loops.h"
 #include "step.h"
 
 namespace zwconvert {
@@ -95,31 +96,12 @@ void convertEnd(const ZWReader *z, const ByteIn *in, ByteOut *out)
 
 void plainFilter(ByteIn *in, ByteOut *out)
 {
-    ZWReader z = {false, true};
-    for (int c; (c = getByte(in)) >= 0;)
-        convertByte(&z, c, in, out);
-    convertEnd(&z, in, out);
-}
-
-void filterWith(kernels::Kernel k, ByteIn *in, ByteOut *out)
-{
-    ZWReader z = {false, true};
-    for (;;) {
-        convertBlocks(k, &z, in, out);
-        int c = getByte(in);
-        if (c < 0)
-            break;
-        convertByte(&z, c, in, out);
-    }
-    convertEnd(&z, in, out);
+    plainLoop<ConvertLoop>(in, out);
 }
 
 void filter(ByteIn *in, ByteOut *out)
 {
-    if (kernels::blockLoopsPay())
-        filterWith(kernels::best(), in, out);
-    else
-        plainFilter(in, out);
+    runBest(filterWith, plainFilter, in, out);
 }
 
 }  // namespace zwconvert

@@ -20,10 +20,27 @@ void convertByte(ZWReader *z, int c, ByteIn *in, ByteOut *out);
 // end: GB mode is closed, so that the output is valid HZ up to the report.
 void convertEnd(const ZWReader *z, const ByteIn *in, ByteOut *out);
 
-// The block loop of kernel k: converts as much as it can in blocks of
-// BLOCK bytes, as long as the input buffer holds two blocks and the output
-// buffer has room for what they may give, and leaves the rest to the step.
-void convertBlocks(kernels::Kernel k, ZWReader *z, ByteIn *in, ByteOut *out);
+// The parts of the ZW reader's loop, for the loops of loops.h.
+struct ConvertLoop {
+    typedef ZWReader State;
+    static ZWReader start()
+    {
+        return ZWReader{false, true};
+    }
+    static void step(ZWReader *z, int c, ByteIn *in, ByteOut *out)
+    {
+        convertByte(z, c, in, out);
+    }
+    // The block loop (blocks.cpp): converts as much as it can in blocks of
+    // BLOCK bytes, as long as the input buffer holds two blocks and the
+    // output buffer has room for what they may give.
+    template <class K>
+    static void blocks(ZWReader *z, ByteIn *in, ByteOut *out);
+    static void end(ZWReader *z, ByteIn *in, ByteOut *out)
+    {
+        convertEnd(z, in, out);
+    }
+};
 
 }  // namespace zwconvert
 

@@ -9,11 +9,13 @@
 //   void copy(p, n, o, flip)     copies n bytes (at most BLOCK) from p to o,
 //                                each XORed with flip; may read and write up
 //                                to BLOCK bytes past n
-//   void gbToSgb(p, n, o)        maps the n bytes of whole GB codes at p to
-//                                SGB at o, as gb2mac does; like copy, may go
-//                                up to BLOCK bytes past n
-//   void sgbToGb(p, n, o)        maps n bytes of valid SGB characters to GB
-//                                codes, as mac2gb does; likewise
+//   void mapPairs<Map>(p, n, o)  maps the n bytes of whole pairs at p to o
+//                                with Map, a pair mapping such as those of
+//                                sgb.h; like copy, may go up to BLOCK bytes
+//                                past n
+//
+// and a kernel with SIMD registers gives the lane operations (Lanes,
+// splat, add...) in which sgb.h writes its arithmetic once for all of them.
 //
 // Portable is plain C++ and runs everywhere; Sse2 (x86-64) and Neon
 // (aarch64) exist where the compiler targets them and HZ_SIMD is not 0.
@@ -48,6 +50,34 @@ inline unsigned lowestBit(uint64_t bits)
 #endif
 }
 
+// The position of the highest set bit; bits must not be 0.
+inline unsigned highestBit(uint64_t bits)
+{
+#ifdef __GNUC__
+    return 63u - (unsigned)__builtin_clzll(bits);
+#else
+    unsigned n = 63;
+    for (; !(bits >> 63); bits <<= 1)
+        n--;
+    return n;
+#endif
+}
+
+// The number of set bits.
+inline unsigned bitCount(uint64_t bits)
+{
+#if defined(__GNUC__) && defined(__POPCNT__)
+    return (unsigned)__builtin_popcountll(bits);
+#else
+    // Without the instruction (x86-64's baseline has none) these few steps
+    // cost less than the compiler's call into its run-time library.
+    bits = bits - (bits >> 1 & 0x5555555555555555u);
+    bits = (bits & 0x3333333333333333u) + (bits >> 2 & 0x3333333333333333u);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return (unsigned)(bits * 0x0101010101010101u >> 56);
+#endif
+}
+
 // The number of set bits below the lowest clear one: the length of the run
 // that starts at bit 0.
 inline unsigned runLength(uint64_t bits)
@@ -59,6 +89,20 @@ inline unsigned runLength(uint64_t bits)
 inline uint64_t lowBits(size_t n)
 {
     return n >= 64 ? ~(uint64_t)0 : ((uint64_t)1 << n) - 1;
+}
+
+// Calls piece(i) for i = 0, 32, 64... while i < n, and at least once: the
+// SIMD kernels copy and map in pieces of 32 bytes, the first two of 16 bytes
+// without a test, since a loop whose length depends on the data would cost
+// a mispredicted branch per run.
+template <class Piece>
+inline void inPiecesOf32(size_t n, Piece piece)
+{
+    size_t i = 0;
+    do {
+        piece(i);
+        i += 32;
+    } while (i < n);
 }
 
 // The length in bytes of the run of good pairs at the start of a block,
@@ -83,8 +127,13 @@ inline unsigned pairRun(uint64_t pairs)
 
 namespace kernels {
 
-// The kernels by name, for the tests and harnesses that run each of them.
+// The kernels by name. Adding one means adding it here, to KERNELS, to
+// built and name, and to withKernel below.
 enum Kernel { PORTABLE, SSE2, NEON };
+
+// Every kernel, in the order in which the tests, the fuzz harnesses and the
+// benchmark run those that built() says this build holds.
+const Kernel KERNELS[] = {PORTABLE, SSE2, NEON};
 
 // Whether this build holds kernel k (the processor then runs it: SSE2 is
 // part of every x86-64 processor, NEON of every aarch64 one).
@@ -126,6 +175,26 @@ inline Kernel best()
 inline bool blockLoopsPay()
 {
     return best() != PORTABLE;
+}
+
+// Runs Loop::run<K>(args...), a library's block loop instantiated for the
+// kernel K that k names: the one place where the kernel chosen for a run
+// becomes code. k must be a kernel this build holds.
+template <class Loop, class... Args>
+auto withKernel(Kernel k, Args... args) -> decltype(Loop::template run<Portable>(args...))
+{
+    switch (k) {
+#ifdef HZ_KERNEL_SSE2
+    case SSE2:
+        return Loop::template run<Sse2>(args...);
+#endif
+#ifdef HZ_KERNEL_NEON
+    case NEON:
+        return Loop::template run<Neon>(args...);
+#endif
+    default:
+        return Loop::template run<Portable>(args...);
+    }
 }
 
 }  // namespace kernels

@@ -1,6 +1,6 @@
 // The kernel for aarch64, on NEON (part of every such processor): 16 bytes
-// per instruction; the SGB mappings take 16 characters at once, their lead
-// and trail bytes loaded into two registers apart.
+// per instruction; the pair mappings take 16 characters at once, their
+// first and second bytes loaded into two registers apart.
 #ifndef GBCODE_KERNELS_NEON_H
 #define GBCODE_KERNELS_NEON_H
 
@@ -46,60 +46,65 @@ struct Neon {
                     vcgeq_u8(vld1q_u8(p + 32), v), vcgeq_u8(vld1q_u8(p + 48), v));
     }
 
-    // In pieces of 16 and at least 32 bytes, as the SSE2 kernel does.
     static void copy(const unsigned char *p, size_t n, unsigned char *o, unsigned char flip)
     {
         const uint8x16_t bitsToFlip = vdupq_n_u8(flip);
-        size_t i = 0;
-        do {
+        inPiecesOf32(n, [&](size_t i) {
             uint8x16_t v = vld1q_u8(p + i), w = vld1q_u8(p + i + 16);
             vst1q_u8(o + i, veorq_u8(v, bitsToFlip));
             vst1q_u8(o + i + 16, veorq_u8(w, bitsToFlip));
-            i += 32;
-        } while (i < n);
+        });
     }
 
-    // gb2mac on 16 GB codes at a time, like copy in pieces of 32 bytes.
-    static void gbToSgb(const unsigned char *p, size_t n, unsigned char *o)
+    // The lanes of the pair mappings (sgb.h): bytes, the first and the
+    // second bytes of 16 pairs loaded into two registers apart.
+    typedef uint8x16_t Lanes;
+    static uint8x16_t splat(int k)
     {
-        size_t i = 0;
-        do {
-            uint8x16x2_t v = vld2q_u8(p + i);
-            uint8x16_t row = v.val[0], cell = v.val[1];
-            uint8x16x2_t out;
-            out.val[0] = vaddq_u8(vshrq_n_u8(vsubq_u8(row, vdupq_n_u8(0x21)), 1), vdupq_n_u8(0x81));
-            // Odd rows take the trails 0x40..0x7E, then 0x80 on (0x7F is
-            // skipped); even rows take 0x9F..0xFC.
-            uint8x16_t oddTrail = vsubq_u8(vaddq_u8(cell, vdupq_n_u8(0x1F)),
-                                           vcgtq_u8(cell, vdupq_n_u8(0x5F)));
-            uint8x16_t evenTrail = vaddq_u8(cell, vdupq_n_u8(0x7E));
-            out.val[1] = vbslq_u8(vtstq_u8(row, vdupq_n_u8(1)), oddTrail, evenTrail);
-            vst2q_u8(o + i, out);
-            i += 32;
-        } while (i < n);
+        return vdupq_n_u8((uint8_t)k);
+    }
+    static uint8x16_t add(uint8x16_t a, uint8x16_t b)
+    {
+        return vaddq_u8(a, b);
+    }
+    static uint8x16_t sub(uint8x16_t a, uint8x16_t b)
+    {
+        return vsubq_u8(a, b);
+    }
+    static uint8x16_t half(uint8x16_t a)
+    {
+        return vshrq_n_u8(a, 1);
+    }
+    static uint8x16_t twice(uint8x16_t a)
+    {
+        return vshlq_n_u8(a, 1);
+    }
+    static uint8x16_t greater(uint8x16_t a, uint8x16_t b)
+    {
+        return vcgtq_u8(a, b);
+    }
+    static uint8x16_t odd(uint8x16_t a)
+    {
+        return vtstq_u8(a, splat(1));
+    }
+    static uint8x16_t both(uint8x16_t a, uint8x16_t b)
+    {
+        return vandq_u8(a, b);
+    }
+    static uint8x16_t select(uint8x16_t m, uint8x16_t a, uint8x16_t b)
+    {
+        return vbslq_u8(m, a, b);
     }
 
-    // mac2gb on 16 valid SGB characters at a time.
-    static void sgbToGb(const unsigned char *p, size_t n, unsigned char *o)
+    // Map on 16 pairs at a time.
+    template <class Map>
+    static void mapPairs(const unsigned char *p, size_t n, unsigned char *o)
     {
-        size_t i = 0;
-        do {
-            uint8x16x2_t v = vld2q_u8(p + i);
-            uint8x16_t lead = v.val[0], trail = v.val[1];
-            // Trails from 0x9F on are the even rows (all ones, that is -1);
-            // below, the odd rows skip 0x7F.
-            uint8x16_t even = vcgtq_u8(trail, vdupq_n_u8(0x9E));
-            uint8x16x2_t out;
-            out.val[0] = vsubq_u8(
-                vaddq_u8(vshlq_n_u8(vsubq_u8(lead, vdupq_n_u8(0x81)), 1), vdupq_n_u8(0x21)), even);
-            // Odd rows: trail - 0x1F, one less from 0x80 on; even rows:
-            // trail - 0x7E, the odd rows' formula less another 0x5E.
-            uint8x16_t cell = vaddq_u8(vsubq_u8(trail, vdupq_n_u8(0x1F)),
-                                       vcgtq_u8(trail, vdupq_n_u8(0x7F)));
-            out.val[1] = vsubq_u8(cell, vandq_u8(even, vdupq_n_u8(0x5E)));
-            vst2q_u8(o + i, out);
-            i += 32;
-        } while (i < n);
+        inPiecesOf32(n, [&](size_t i) {
+            uint8x16x2_t v = vld2q_u8(p + i), r;
+            Map::template lanes<Neon>(v.val[0], v.val[1], &r.val[0], &r.val[1]);
+            vst2q_u8(o + i, r);
+        });
     }
 };
 

@@ -1,13 +1,11 @@
 // The kernel in plain C++, for every processor: classification a byte (or
-// for the high bits a word of 8 bytes) at a time, copies and mappings a byte
-// or pair at a time. The same results on little- and big-endian machines:
+// for the high bits a word of 8 bytes) at a time, copies a byte and pair
+// mappings a pair at a time. The same results on little- and big-endian machines:
 // bit i always stands for byte i.
 #ifndef GBCODE_KERNELS_PORTABLE_H
 #define GBCODE_KERNELS_PORTABLE_H
 
 #include <cstring>
-
-#include "../gbcode.h"
 
 namespace kernels {
 
@@ -58,23 +56,15 @@ struct Portable {
             o[i] = (unsigned char)(p[i] ^ flip);
     }
 
-    static void gbToSgb(const unsigned char *p, size_t n, unsigned char *o)
+    // A pair at a time, with the scalar mapping (no lanes).
+    template <class Map>
+    static void mapPairs(const unsigned char *p, size_t n, unsigned char *o)
     {
         for (size_t i = 0; i + 1 < n; i += 2) {
-            int lead, trail;
-            gb2mac(p[i], p[i + 1], &lead, &trail);
-            o[i] = (unsigned char)lead;
-            o[i + 1] = (unsigned char)trail;
-        }
-    }
-
-    static void sgbToGb(const unsigned char *p, size_t n, unsigned char *o)
-    {
-        for (size_t i = 0; i + 1 < n; i += 2) {
-            int row, cell;
-            mac2gb(p[i], p[i + 1], &row, &cell);
-            o[i] = (unsigned char)row;
-            o[i + 1] = (unsigned char)cell;
+            int a, b;
+            Map::one(p[i], p[i + 1], &a, &b);
+            o[i] = (unsigned char)a;
+            o[i + 1] = (unsigned char)b;
         }
     }
 };

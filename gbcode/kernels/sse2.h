@@ -1,6 +1,6 @@
 // The kernel for x86-64, on SSE2 (part of every such processor): 16 bytes
-// per instruction, and the SGB mappings done on 8 characters at once, each
-// pair of bytes taken as a little-endian 16-bit word (its first byte low).
+// per instruction, and the pair mappings on 8 characters at once, each pair
+// of bytes taken as a little-endian 16-bit word (its first byte low).
 #ifndef GBCODE_KERNELS_SSE2_H
 #define GBCODE_KERNELS_SSE2_H
 
@@ -53,76 +53,74 @@ struct Sse2 {
         return bits;
     }
 
-    // In pieces of 16 and at least 32 bytes: the first two pieces go
-    // unconditionally, since a loop whose length depends on the data would
-    // cost a mispredicted branch per run.
     static void copy(const unsigned char *p, size_t n, unsigned char *o, unsigned char flip)
     {
         const __m128i bits = _mm_set1_epi8((char)flip);
-        size_t i = 0;
-        do {
+        inPiecesOf32(n, [&](size_t i) {
             __m128i v = load(p + i), w = load(p + i + 16);
             store(o + i, _mm_xor_si128(v, bits));
             store(o + i + 16, _mm_xor_si128(w, bits));
-            i += 32;
-        } while (i < n);
+        });
     }
 
-    // gb2mac on 8 GB codes (row, cell).
-    static __m128i sgbFromGb(__m128i v)
+    // The lanes of the pair mappings (sgb.h): 16-bit lanes, each holding
+    // one byte of a pair.
+    typedef __m128i Lanes;
+    static __m128i splat(int k)
     {
-        const __m128i low = _mm_set1_epi16(0x00FF);
-        __m128i row = _mm_and_si128(v, low), cell = _mm_srli_epi16(v, 8);
-        __m128i lead = _mm_add_epi16(_mm_srli_epi16(_mm_sub_epi16(row, _mm_set1_epi16(0x21)), 1),
-                                     _mm_set1_epi16(0x81));
-        // Odd rows take the trails 0x40..0x7E, then 0x80 on (0x7F is
-        // skipped); even rows take 0x9F..0xFC.
-        __m128i odd = _mm_cmpeq_epi16(_mm_and_si128(row, _mm_set1_epi16(1)), _mm_set1_epi16(1));
-        __m128i oddTrail = _mm_sub_epi16(_mm_add_epi16(cell, _mm_set1_epi16(0x1F)),
-                                         _mm_cmpgt_epi16(cell, _mm_set1_epi16(0x5F)));
-        __m128i evenTrail = _mm_add_epi16(cell, _mm_set1_epi16(0x7E));
-        __m128i trail = _mm_or_si128(_mm_and_si128(odd, oddTrail),
-                                     _mm_andnot_si128(odd, evenTrail));
-        return _mm_or_si128(_mm_and_si128(lead, low), _mm_slli_epi16(trail, 8));
+        return _mm_set1_epi16((short)k);
+    }
+    static __m128i add(__m128i a, __m128i b)
+    {
+        return _mm_add_epi16(a, b);
+    }
+    static __m128i sub(__m128i a, __m128i b)
+    {
+        return _mm_sub_epi16(a, b);
+    }
+    static __m128i half(__m128i a)
+    {
+        return _mm_srli_epi16(a, 1);
+    }
+    static __m128i twice(__m128i a)
+    {
+        return _mm_slli_epi16(a, 1);
+    }
+    static __m128i greater(__m128i a, __m128i b)
+    {
+        return _mm_cmpgt_epi16(a, b);  // signed, but the lanes hold 0..0xFF
+    }
+    static __m128i odd(__m128i a)
+    {
+        return _mm_cmpeq_epi16(_mm_and_si128(a, splat(1)), splat(1));
+    }
+    static __m128i both(__m128i a, __m128i b)
+    {
+        return _mm_and_si128(a, b);
+    }
+    static __m128i select(__m128i m, __m128i a, __m128i b)
+    {
+        return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
     }
 
-    // mac2gb on 8 valid SGB characters (lead, trail).
-    static __m128i gbFromSgb(__m128i v)
+    // Map on the 8 pairs of v, each pair a little-endian 16-bit word (its
+    // first byte low).
+    template <class Map>
+    static __m128i mapPiece(__m128i v)
     {
-        __m128i lead = _mm_and_si128(v, _mm_set1_epi16(0x00FF)), trail = _mm_srli_epi16(v, 8);
-        // Trails from 0x9F on are the even rows; below, the odd rows skip 0x7F.
-        __m128i even = _mm_cmpgt_epi16(trail, _mm_set1_epi16(0x9E));
-        __m128i row = _mm_sub_epi16(
-            _mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(lead, _mm_set1_epi16(0x81)), 1),
-                          _mm_set1_epi16(0x21)),
-            even);
-        // Odd rows: trail - 0x1F, one less from 0x80 on; even rows: trail -
-        // 0x7E, which is the odd rows' formula less another 0x5E.
-        __m128i cell = _mm_add_epi16(_mm_sub_epi16(trail, _mm_set1_epi16(0x1F)),
-                                     _mm_cmpgt_epi16(trail, _mm_set1_epi16(0x7F)));
-        cell = _mm_sub_epi16(cell, _mm_and_si128(even, _mm_set1_epi16(0x5E)));
-        return _mm_or_si128(_mm_and_si128(row, _mm_set1_epi16(0x00FF)), _mm_slli_epi16(cell, 8));
+        const __m128i low = splat(0x00FF);
+        __m128i first, second;
+        Map::template lanes<Sse2>(_mm_and_si128(v, low), _mm_srli_epi16(v, 8), &first, &second);
+        return _mm_or_si128(_mm_and_si128(first, low), _mm_slli_epi16(second, 8));
     }
 
-    // Like copy, in pieces of 32 bytes.
-    static void gbToSgb(const unsigned char *p, size_t n, unsigned char *o)
+    template <class Map>
+    static void mapPairs(const unsigned char *p, size_t n, unsigned char *o)
     {
-        size_t i = 0;
-        do {
-            store(o + i, sgbFromGb(load(p + i)));
-            store(o + i + 16, sgbFromGb(load(p + i + 16)));
-            i += 32;
-        } while (i < n);
-    }
-
-    static void sgbToGb(const unsigned char *p, size_t n, unsigned char *o)
-    {
-        size_t i = 0;
-        do {
-            store(o + i, gbFromSgb(load(p + i)));
-            store(o + i + 16, gbFromSgb(load(p + i + 16)));
-            i += 32;
-        } while (i < n);
+        inPiecesOf32(n, [&](size_t i) {
+            store(o + i, mapPiece<Map>(load(p + i)));
+            store(o + i + 16, mapPiece<Map>(load(p + i + 16)));
+        });
     }
 };
 

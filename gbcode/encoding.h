@@ -1,0 +1,100 @@
+// What the encoders and the decoders know of a local encoding of GB 2312:
+// one description for both, an Encoding. Each encoding has its home in a
+// file of its own, which defines its Encoding beside its scalar mappings and
+// its block mapping: dos.h (8-bit GB) and sgb.h (SGB).
+//
+// An encoder reaches the encoding through readChar, a decoder through
+// writeChar, and their block loops through blocks (encodings.h) and, for a
+// two-byte encoding, the ranges of its bytes. 8-bit GB and SGB are two-byte
+// encodings: a character is a lead byte and a trail byte, and the steps at
+// the end of this file implement readChar and writeChar on that.
+#ifndef GBCODE_ENCODING_H
+#define GBCODE_ENCODING_H
+
+#include "bytestream.h"
+#include "gbcode.h"
+
+struct ByteRange {
+    int lo, hi;
+};
+
+inline bool inRange(int b, ByteRange r)
+{
+    return b >= r.lo && b <= r.hi;
+}
+
+// How the block loops map a run of whole characters to GB codes and back
+// (encodings.h holds the mapping of each).
+enum BlockMapping {
+    HIGH_BIT,        // dos.h: each byte with its high bit flipped
+    SGB_ARITHMETIC,  // sgb.h: the SGB arithmetic on lead and trail bytes
+};
+
+// Which way a block mapping goes.
+enum MapDirection { TO_GB, FROM_GB };
+
+// The characters of a two-byte encoding: a lead byte and a trail byte in
+// trail or trail2, and the mappings of such a pair to its GB code and back.
+struct PairEncoding {
+    ByteRange lead, trail, trail2;
+    void (*toGb)(int lead, int trail, int *row, int *cell);
+    void (*fromGb)(int row, int cell, int *lead, int *trail);
+};
+
+inline bool isTrail(const PairEncoding &e, int b)
+{
+    return inRange(b, e.trail) || inRange(b, e.trail2);
+}
+
+struct Encoding {
+    // The encoder's input step, for c, a byte 0x80..0xFF just read from in:
+    // reads the rest of the character that c begins and returns 1 with its
+    // GB code, or returns 0 having reported on standard error what it drops
+    // and given back any byte it does not drop. A code that would read as
+    // "~}" (readsAsClose) is dropped. When the input ends because a read
+    // failed, a character whose rest was never read is not judged.
+    int (*readChar)(int c, ByteIn *in, int *row, int *cell);
+    // The decoder's output step: writes the character of the GB code (row,
+    // cell), both bytes 0x21..0x7E.
+    void (*writeChar)(int row, int cell, ByteOut *out);
+    BlockMapping blocks;
+    PairEncoding pairs;  // for a two-byte encoding
+};
+
+// Reports the byte c, a byte 0x80..0xFF that begins no character, as
+// dropped ("ignored non-Ascii character"). Returns 0, as readChar does then.
+int ignoreByte(int c);
+
+// Drops c, a byte that begins no character, and gives back next, the byte
+// read after it, to be read again. When next is the end of an input that a
+// failed read cut short, c is left unjudged. Returns 0.
+int dropByte(int c, int next, ByteIn *in);
+
+// readChar of a two-byte encoding: a lead byte and a trail byte give their
+// GB code; a lead without a trail and any other byte are dropped alone, a
+// pair whose code reads as "~}" both bytes, each reported.
+inline int readPair(const PairEncoding &e, int c, ByteIn *in, int *row, int *cell)
+{
+    if (!inRange(c, e.lead))
+        return ignoreByte(c);
+    int trail = getByte(in);
+    if (!isTrail(e, trail))
+        return dropByte(c, trail, in);
+    e.toGb(c, trail, row, cell);
+    if (!readsAsClose(*row, *cell))
+        return 1;
+    ignoreByte(c);
+    return ignoreByte(trail);
+}
+
+// writeChar of a two-byte encoding whose mapping from GB codes is fromGb.
+template <void (*fromGb)(int row, int cell, int *b1, int *b2)>
+void writePair(int row, int cell, ByteOut *out)
+{
+    int b1, b2;
+    fromGb(row, cell, &b1, &b2);
+    putByte(out, b1);
+    putByte(out, b2);
+}
+
+#endif
