@@ -10,4 +10,4 @@ static int readDosChar(int c, ByteIn *in, int *row, int *cell)
     return readPair(DOS_PAIRS, c, in, row, cell);
 }
 
-const Encoding dosEncoding = {readDosChar, writePair<gb2dos>, HIGH_BIT, DOS_PAIRS};
+const Encoding dosEncoding = {readDosChar, nullptr, writePair<gb2dos>, HIGH_BIT, DOS_PAIRS};

@@ -1,7 +1,7 @@
 // What the encoders and the decoders know of a local encoding of GB 2312:
 // one description for both, an Encoding. Each encoding has its home in a
 // file of its own, which defines its Encoding beside its scalar mappings and
-// its block mapping: dos.h (8-bit GB) and sgb.h (SGB).
+// its block mapping: dos.h (8-bit GB), sgb.h (SGB) and utf8.h (UTF-8).
 //
 // An encoder reaches the encoding through readChar, a decoder through
 // writeChar, and their block loops through blocks (encodings.h) and, for a
@@ -28,6 +28,7 @@ inline bool inRange(int b, ByteRange r)
 enum BlockMapping {
     HIGH_BIT,        // dos.h: each byte with its high bit flipped
     SGB_ARITHMETIC,  // sgb.h: the SGB arithmetic on lead and trail bytes
+    UTF8_TABLES,     // utf8.h: the tables of the characters, on runs of any length
 };
 
 // Which way a block mapping goes.
@@ -54,12 +55,23 @@ struct Encoding {
     // "~}" (readsAsClose) is dropped. When the input ends because a read
     // failed, a character whose rest was never read is not judged.
     int (*readChar)(int c, ByteIn *in, int *row, int *cell);
+    // The same for the first byte of the input, where an encoding reads it
+    // otherwise (UTF-8 drops a byte-order mark there without a word); null
+    // where it does not.
+    int (*readFirstChar)(int c, ByteIn *in, int *row, int *cell);
     // The decoder's output step: writes the character of the GB code (row,
     // cell), both bytes 0x21..0x7E.
     void (*writeChar)(int row, int cell, ByteOut *out);
     BlockMapping blocks;
     PairEncoding pairs;  // for a two-byte encoding
 };
+
+// Whether the characters of e are pairs of bytes (8-bit GB, SGB), whose
+// ranges the block loops find by masks.
+inline bool isPairEncoding(const Encoding &e)
+{
+    return e.blocks != UTF8_TABLES;
+}
 
 // Reports the byte c, a byte 0x80..0xFF that begins no character, as
 // dropped ("ignored non-Ascii character"). Returns 0, as readChar does then.

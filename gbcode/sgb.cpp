@@ -43,4 +43,4 @@ static int readSgbChar(int c, ByteIn *in, int *row, int *cell)
     return 0;
 }
 
-const Encoding sgbEncoding = {readSgbChar, writePair<gb2mac>, SGB_ARITHMETIC, SGB_PAIRS};
+const Encoding sgbEncoding = {readSgbChar, nullptr, writePair<gb2mac>, SGB_ARITHMETIC, SGB_PAIRS};

@@ -1,6 +1,6 @@
-// Reading a UTF-8 sequence, and the tables between GB codes and Unicode,
-// which the compiler builds from the list of unicode.inc: nothing is
-// computed when a program starts.
+// Reading a UTF-8 sequence, the tables between GB codes and Unicode, which
+// the compiler builds from the list of unicode.inc (nothing is computed when
+// a program starts), and the steps of the encoders and the decoders.
 #include "utf8.h"
 
 long readUtf8(int c, ByteIn *in)
@@ -44,27 +44,28 @@ struct Extra {
 constexpr Extra encoderOnly[] = {{0x00B7, 0x21, 0x24}, {0x2014, 0x21, 0x2A}};
 
 // Where the GB code of cp (0x80..0xFFFF) goes in t. The first character of
-// a group of 64 gives the group the next block of gbOf3; *blocks counts
-// the blocks given so far.
-constexpr unsigned char *place(UnicodeTables &t, unsigned cp, int *blocks)
+// a group of 64 code points gives the group the next 64 places of gbOf3;
+// *groups counts the groups given places so far.
+constexpr unsigned char *place(UnicodeTables &t, unsigned cp, int *groups)
 {
     if (cp < 0x800)
         return t.gbOf2[cp - 0x80];
-    uint16_t &block = t.blockOf3[(cp >> 6 & 0x3F) << 8 | cp >> 12];
-    if (block == 0)
-        block = (uint16_t)(*blocks)++;
-    return t.gbOf3[block][cp & 0x3F];
+    uint16_t &start = t.groupOf3[(cp >> 6 & 0x3F) << 8 | cp >> 12];
+    if (start == 0)
+        start = (uint16_t)(64 * (*groups)++);
+    return t.gbOf3[start + (cp & 0x3F)];
 }
 
-// Fills t, all 0 before, and returns the number of blocks of gbOf3 used.
+// Fills t, all 0 before, and returns the number of groups of gbOf3 used.
 constexpr int fill(UnicodeTables &t)
 {
-    int blocks = 1;
+    int groups = 1;
     for (int k = 0; k < 94 * 94; k++) {
         unsigned cp = characters[k];
         if (cp == 0)
             continue;
-        Utf8Bytes &u = t.utf8[k];
+        const int row = 0x21 + k / 94, cell = 0x21 + k % 94;
+        Utf8Bytes &u = t.utf8[row << 7 | cell];
         if (cp < 0x800) {
             u.bytes[0] = (unsigned char)(0xC0 | cp >> 6);
             u.bytes[1] = (unsigned char)(0x80 | (cp & 0x3F));
@@ -75,16 +76,16 @@ constexpr int fill(UnicodeTables &t)
             u.bytes[2] = (unsigned char)(0x80 | (cp & 0x3F));
             u.length = 3;
         }
-        unsigned char *gb = place(t, cp, &blocks);
-        gb[0] = (unsigned char)(0x21 + k / 94);
-        gb[1] = (unsigned char)(0x21 + k % 94);
+        unsigned char *gb = place(t, cp, &groups);
+        gb[0] = (unsigned char)row;
+        gb[1] = (unsigned char)cell;
     }
     for (const Extra &e : encoderOnly) {
-        unsigned char *gb = place(t, e.cp, &blocks);
+        unsigned char *gb = place(t, e.cp, &groups);
         gb[0] = e.row;
         gb[1] = e.cell;
     }
-    return blocks;
+    return groups;
 }
 
 constexpr UnicodeTables build()
@@ -94,14 +95,53 @@ constexpr UnicodeTables build()
     return t;
 }
 
-constexpr int blocksUsed()
+constexpr int groupsUsed()
 {
     UnicodeTables t{};
     return fill(t);
 }
 
-static_assert(blocksUsed() == UNICODE_BLOCKS, "UNICODE_BLOCKS must be the number of blocks");
+static_assert(groupsUsed() == UNICODE_GROUPS, "UNICODE_GROUPS must be the number of groups");
 
 }  // namespace
 
 constexpr UnicodeTables unicodeTables = build();
+
+// The encoder's input step: the character that c begins and its GB code.
+// A byte-order mark at the very start of the input only says that the text
+// is UTF-8, and goes without a word.
+static int readCharacter(int c, ByteIn *in, bool first, int *row, int *cell)
+{
+    long cp = readUtf8(c, in);
+    if (cp < 0)
+        return 0;  // reported
+    if (unicode2gb(cp, row, cell))
+        return 1;
+    if (!(first && cp == 0xFEFF))
+        putMessage(&stdErr, "ignored character without a GB code: U+%04X\n", (int)cp);
+    return 0;
+}
+
+static int readUtf8Char(int c, ByteIn *in, int *row, int *cell)
+{
+    return readCharacter(c, in, false, row, cell);
+}
+
+static int readFirstUtf8Char(int c, ByteIn *in, int *row, int *cell)
+{
+    return readCharacter(c, in, true, row, cell);
+}
+
+// The decoder's output step.
+static void writeUtf8Char(int row, int cell, ByteOut *out)
+{
+    const Utf8Bytes &u = gb2utf8(row, cell);
+    if (u.length != 0) {
+        putBytes(out, u.bytes, u.length);
+        return;
+    }
+    putMessage(&stdErr, "GB code without a character: %2x%2x\n", row, cell);
+    putString(out, "\xEF\xBF\xBD");  // U+FFFD, the replacement character
+}
+
+const Encoding utf8Encoding = {readUtf8Char, readFirstUtf8Char, writeUtf8Char, UTF8_TABLES, {}};

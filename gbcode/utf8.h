@@ -1,7 +1,9 @@
-// UTF-8 and the characters of GB 2312 in Unicode: what makes a valid UTF-8
-// sequence, and the mapping between GB codes and Unicode of glibc's iconv
-// GB2312 converter (unicode.inc, which gen-unicode.sh writes), both ways,
-// as tables that the compiler builds from that one list.
+// UTF-8: bytes 0x00..0x7F are ASCII; a character is a lead byte 0xC2..0xF4
+// and one to three continuation bytes 0x80..0xBF. The characters of GB 2312
+// are those of glibc's iconv GB2312 converter (unicode.inc, which
+// gen-unicode.sh writes), all below U+10000, so of two or three bytes. Its
+// sequences, its mappings (tables that the compiler builds both ways from
+// that one list), its description and its block mappings.
 #ifndef GBCODE_UTF8_H
 #define GBCODE_UTF8_H
 
@@ -9,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bytestream.h"
+#include "encoding.h"
 
 // The number of bytes of a UTF-8 sequence that begins with the byte lead: 1
 // for ASCII, 2 to 4 for a lead byte, and 0 for a byte that begins none: a
@@ -68,24 +70,24 @@ struct Utf8Bytes {
     unsigned char length;
 };
 
-// The number of blocks of 64 code points from U+0800 on that hold a
+// The number of groups of 64 code points from U+0800 on that hold a
 // character of GB 2312, and one more, of none.
-const int UNICODE_BLOCKS = 336;
+const int UNICODE_GROUPS = 336;
 
 struct UnicodeTables {
-    // By GB code, (row - 0x21) * 94 + cell - 0x21.
-    Utf8Bytes utf8[94 * 94];
+    // By GB code, row << 7 | cell.
+    Utf8Bytes utf8[128 * 128];
     // The GB codes, row and cell (0 and 0 for none), of U+0080..U+07FF, the
     // characters of two bytes in UTF-8, by code point - 0x80.
     unsigned char gbOf2[0x800 - 0x80][2];
     // For a character of three bytes in UTF-8, 0xE0 | a, 0x80 | b, 0x80 | c
-    // (U+0800..U+FFFF), the block of gbOf3 that holds it, at b * 256 + a:
-    // the first two bytes of a sequence as a little-endian word, masked by
-    // 0x3F0F. The overlong forms (a = 0, b < 0x20) and the surrogates have
-    // block 0, which holds no GB code.
-    uint16_t blockOf3[0x3F10];
-    // By c, the GB code of the character.
-    unsigned char gbOf3[UNICODE_BLOCKS][64][2];
+    // (U+0800..U+FFFF), where in gbOf3 the group of 64 that holds it starts,
+    // at b * 256 + a: the first two bytes of a sequence as a little-endian
+    // word, masked by 0x3F0F. The overlong forms (a = 0, b < 0x20) and the
+    // surrogates are in group 0, which holds no GB code.
+    uint16_t groupOf3[0x3F10];
+    // At that start + c, the GB code of the character.
+    unsigned char gbOf3[UNICODE_GROUPS * 64][2];
 };
 
 extern const UnicodeTables unicodeTables;
@@ -93,7 +95,7 @@ extern const UnicodeTables unicodeTables;
 // The UTF-8 of the GB code (row, cell), each 0x21..0x7E.
 inline const Utf8Bytes &gb2utf8(int row, int cell)
 {
-    return unicodeTables.utf8[(row - 0x21) * 94 + (cell - 0x21)];
+    return unicodeTables.utf8[row << 7 | cell];
 }
 
 // The GB code of the character cp: false when GB 2312 has none. Besides
@@ -110,11 +112,17 @@ inline bool unicode2gb(long cp, int *row, int *cell)
         gb = unicodeTables.gbOf2[cp - 0x80];
     else
         gb = unicodeTables
-                 .gbOf3[unicodeTables.blockOf3[(cp >> 6 & 0x3F) << 8 | cp >> 12]][cp & 0x3F];
+                 .gbOf3[unicodeTables.groupOf3[(cp >> 6 & 0x3F) << 8 | cp >> 12] + (cp & 0x3F)];
     *row = gb[0];
     *cell = gb[1];
     return gb[0] != 0;
 }
+
+// Its characters, as the encoder reads them and the decoder writes them: a
+// character without a GB code, and each byte of an invalid sequence, is
+// dropped with a message; a GB code without a character is written as
+// U+FFFD with one.
+extern const Encoding utf8Encoding;
 
 // The block mappings, which the block loops run on whole runs: each stops
 // where the scalar step has to decide.
@@ -128,7 +136,7 @@ inline size_t gbRunToUtf8(const unsigned char *p, size_t n, unsigned char *o, un
     const Utf8Bytes *const utf8 = unicodeTables.utf8;
     size_t i = 0;
     for (; i < n; i += 2) {
-        const Utf8Bytes &u = utf8[p[i] * 94 + p[i + 1] - (0x21 * 94 + 0x21)];
+        const Utf8Bytes &u = utf8[p[i] << 7 | p[i + 1]];
         if (u.length == 0)
             break;
         memcpy(o, &u, sizeof u);
@@ -173,10 +181,11 @@ inline size_t utf8RunToGb(const unsigned char *p, size_t n, size_t max, unsigned
             const uint32_t w = littleEndian32(q + 3 * j);
             if ((w & 0xC0C0F0) != 0x8080E0)
                 break;
-            const unsigned char *gb = t.gbOf3[t.blockOf3[w & 0x3F0F]][w >> 16 & 0x3F];
-            if (gb[0] == 0)
+            uint16_t gb;
+            memcpy(&gb, t.gbOf3[t.groupOf3[w & 0x3F0F] + (w >> 16 & 0x3F)], sizeof gb);
+            if (gb == 0)
                 break;
-            memcpy(g + 2 * j, gb, 2);
+            memcpy(g + 2 * j, &gb, sizeof gb);
         }
         i += 3 * j;
         k += j;

@@ -8,6 +8,7 @@
 
 #include "bytestream.h"
 #include "inprocess.h"
+#include "run.h"
 #include "utf8.h"
 
 namespace {
