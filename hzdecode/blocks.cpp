@@ -16,8 +16,8 @@ using kernels::BLOCK;
 using kernels::pairRun;
 using kernels::runLength;
 
-// No input byte gives more than one output byte; a copy may write up to a
-// block past its end.
+// No two input bytes give more than three output bytes (a GB code in
+// UTF-8); a copy may write up to a block past its end.
 const size_t OUT_ROOM = 3 * BLOCK;
 
 template <class K>
@@ -94,13 +94,19 @@ void DecodeLoop::blocks(bool *gbModeFlag, ByteIn *in, ByteOut *out)
             }
 
             // Units follow one another at even distances from pos.
-            size_t n = pairRun(units >> pos);
-            blockMap<FROM_GB, K>(mapping, p + pos, n, o);
-            o += n;
-            pos += n;
+            const size_t n = pairRun(units >> pos);
+            const size_t taken = blockFromGb<K>(mapping, p + pos, n, o, &o);
+            pos += taken;
             if (pos >= BLOCK)
                 break;
-            if (gbModeEnd(p[pos], p[pos + 1])) {
+            if (taken < n) {
+                // Codes that the mapping leaves (UTF-8's without a
+                // character), one after another.
+                do
+                    step();
+                while (pos < BLOCK && gbMode && (units >> pos & 1) &&
+                       blockLeaves(mapping, p + pos));
+            } else if (gbModeEnd(p[pos], p[pos + 1])) {
                 pos += 2;
                 gbMode = false;
             } else {

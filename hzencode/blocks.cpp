@@ -1,14 +1,16 @@
 // The block loop of the encoders, once for each kernel: 64 input bytes at a
 // time are classified into bit masks (bit i for byte i), and the loop walks
-// the block run by run, finding each run's end by counting bits. Runs of
-// text and of valid characters, "~{", "~}", doubled tildes, line ends and
-// soft breaks are written here, with the decisions of the one-byte step;
-// any other byte goes to that step, and the loop goes on in the same block
+// the block run by run, finding each run's end by counting bits (and for
+// UTF-8 the end of a run of characters by reading them). Runs of text and
+// of valid characters, "~{", "~}", doubled tildes, line ends and soft
+// breaks are written here, with the decisions of the one-byte step; any
+// other byte goes to that step, and the loop goes on in the same block
 // after it.
 #include "encodings.h"
 #include "loops.h"
 #include "step.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace hzencode {
@@ -89,23 +91,60 @@ size_t simpleBlock(Encoder *e, const unsigned char *p, unsigned char **out, uint
     return from + n;
 }
 
+// Whether a UTF-8 character with a GB code starts at p.
+inline bool startsUtf8Char(const unsigned char *p)
+{
+    unsigned char code[2];
+    size_t k;
+    utf8RunToGb(p, 1, 1, code, &k);
+    return k == 1;
+}
+
+// For UTF-8 outside GB mode, at the high byte p[*pos]: when it starts a
+// character with a GB code, writes the escapes that a run of characters
+// needs there (with a soft break first when one is due) and as many of the
+// characters as follow in the block and the line takes, and returns true;
+// otherwise writes nothing and returns false.
+inline bool utf8Run(const unsigned char *p, size_t *pos, unsigned char **out, long long *column,
+                    bool lineControl, long long maxLen)
+{
+    const bool soft = lineControl && charBreakDue(maxLen, *column, false);
+    const long long start = (soft ? 0 : *column) + 2;
+    unsigned char *const o = *out, *const codes = o + (soft ? 4 : 2);
+    size_t k;
+    const size_t taken = utf8RunToGb(p + *pos, BLOCK - *pos,
+                                     lineControl ? (size_t)charRoom(maxLen, start) : SIZE_MAX,
+                                     codes, &k);
+    if (k == 0)
+        return false;
+    memcpy(o, soft ? "~\n~{" : "~{", soft ? 4 : 2);
+    *out = codes + 2 * k;
+    *pos += taken;
+    *column = start + 2 * (long long)k;
+    return true;
+}
+
 }  // namespace
 
 template <class K>
 void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
 {
+    if (e->atStart)
+        return;
     // The settings as locals: a store through a byte pointer could change a
     // global as far as the compiler knows, and it would read them again.
     const Encoding enc = *encoding;
     const bool lineControl = termStyle != 0, crToLf = CR2LF != 0;
     const long long maxLen = lineControl ? MAXLEN : 0;
+    const bool pairEncoding = isPairEncoding(enc);
     const PairEncoding pairs = enc.pairs;
     const bool highBit = enc.blocks == HIGH_BIT;
     const bool oneRange = pairs.lead.lo == pairs.trail.lo && pairs.lead.hi == pairs.trail.hi &&
                           pairs.trail2.lo == pairs.trail.lo && pairs.trail2.hi == pairs.trail.hi;
     // The pair whose code would read as "~}", which the step drops.
-    int closeLead, closeTrail;
-    pairs.fromGb(0x7E, 0x7D, &closeLead, &closeTrail);
+    int closeLead = 0, closeTrail = 0;
+    if (pairEncoding)
+        pairs.fromGb(0x7E, 0x7D, &closeLead, &closeTrail);
 
     while (inLeft(in) >= 2 * BLOCK && outRoom(out) >= OUT_ROOM) {
         const size_t base = in->pos;
@@ -113,8 +152,9 @@ void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
         unsigned char *o = outNext(out);
         const uint64_t tildes = K::equal(p, '~'), returns = crToLf ? K::equal(p, '\r') : 0;
         const uint64_t stops = tildes | returns;
-        const uint64_t closes = K::equal(p, (unsigned char)closeLead) &
-                                (K::equal(p, (unsigned char)closeTrail) >> 1);
+        const uint64_t closes = pairEncoding ? K::equal(p, (unsigned char)closeLead) &
+                                                   (K::equal(p, (unsigned char)closeTrail) >> 1)
+                                             : 0;
         if (highBit && !lineControl) {
             size_t k = simpleBlock<K>(e, p, &o, stops | closes, pairs.lead);
             if (k != 0) {
@@ -125,17 +165,21 @@ void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
         const uint64_t lineFeeds = lineControl ? K::equal(p, '\n') : 0;
         const uint64_t high = K::high(p);
         const uint64_t text = ~high & ~stops;
-        // Bit i: a valid character starts at byte i, other than the pair
-        // that reads as "~}"; the trail of one at the block's last byte is
-        // the next block's first byte.
-        const uint64_t lead = rangeBits<K>(p, pairs.lead);
-        uint64_t trail = oneRange ? lead
-                                  : rangeBits<K>(p, pairs.trail) | rangeBits<K>(p, pairs.trail2);
-        const int next = p[BLOCK];
-        const bool nextTrail = isTrail(pairs, next) &&
-                               !(p[BLOCK - 1] == closeLead && next == closeTrail);
-        trail = trail >> 1 | (uint64_t)nextTrail << 63;
-        const uint64_t chars = lead & trail & ~closes;
+        // Bit i: a valid character of a pair encoding starts at byte i,
+        // other than the pair that reads as "~}"; the trail of one at the
+        // block's last byte is the next block's first byte.
+        uint64_t chars = 0;
+        if (pairEncoding) {
+            const uint64_t lead = rangeBits<K>(p, pairs.lead);
+            uint64_t trail = oneRange
+                                 ? lead
+                                 : rangeBits<K>(p, pairs.trail) | rangeBits<K>(p, pairs.trail2);
+            const int next = p[BLOCK];
+            const bool nextTrail = isTrail(pairs, next) &&
+                                   !(p[BLOCK - 1] == closeLead && next == closeTrail);
+            trail = trail >> 1 | (uint64_t)nextTrail << 63;
+            chars = lead & trail & ~closes;
+        }
 
         size_t pos = 0;
         bool gbMode = e->gbMode;
@@ -210,6 +254,17 @@ void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
                         column = 0;
                         pos += m;
                     }
+                } else if (!pairEncoding) {
+                    if (utf8Run(p, &pos, &o, &column, lineControl, maxLen)) {
+                        gbMode = true;
+                    } else {
+                        // High bytes that start no character, one after
+                        // another.
+                        do
+                            step();
+                        while (pos < BLOCK && p[pos] >= 0x80 && !gbMode &&
+                               !startsUtf8Char(p + pos));
+                    }
                 } else if (chars >> pos & 1) {
                     if (lineControl && charBreakDue(maxLen, column, false)) {
                         *o++ = '~';
@@ -229,22 +284,34 @@ void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
                 continue;
             }
 
-            // Characters follow one another at even distances from pos.
-            size_t n = pairRun(chars >> pos);
             bool cut = false;
-            if (lineControl) {
-                long long room = 2 * charRoom(maxLen, column);
-                if ((long long)n > room) {
-                    n = (size_t)room;
-                    cut = true;
+            if (pairEncoding) {
+                // Characters follow one another at even distances from pos.
+                size_t n = pairRun(chars >> pos);
+                if (lineControl) {
+                    long long room = 2 * charRoom(maxLen, column);
+                    if ((long long)n > room) {
+                        n = (size_t)room;
+                        cut = true;
+                    }
                 }
+                blockMap<TO_GB, K>(enc.blocks, p + pos, n, o);
+                o += n;
+                pos += n;
+                column += (long long)n;
+                if (pos >= BLOCK)
+                    break;
+            } else {
+                // As many UTF-8 characters as follow and the line takes.
+                const size_t most = lineControl ? (size_t)charRoom(maxLen, column) : SIZE_MAX;
+                size_t k;
+                pos += utf8RunToGb(p + pos, BLOCK - pos, most, o, &k);
+                o += 2 * k;
+                column += 2 * (long long)k;
+                if (pos >= BLOCK)
+                    break;
+                cut = k == most && startsUtf8Char(p + pos);
             }
-            blockMap<TO_GB, K>(enc.blocks, p + pos, n, o);
-            o += n;
-            pos += n;
-            column += (long long)n;
-            if (pos >= BLOCK)
-                break;
             if (cut) {
                 // A character follows, with a soft break due before it: GB
                 // mode closes for the break and opens again.

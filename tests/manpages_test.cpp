@@ -53,7 +53,7 @@ std::vector<std::string> words(const std::string &s)
     return w;
 }
 
-// The targets of the build (the six programs, the library "gbcode" and the
+// The targets of the build (the eight programs, the library "gbcode" and the
 // table "programs") and the files each is built from, as CMake lists them, with the headers of the
 // folders these are in.
 std::map<std::string, std::vector<std::string>> buildSources()
@@ -450,7 +450,7 @@ std::map<std::string, std::string> sections(const std::string &name)
     return parts;
 }
 
-// The six programs and their own sources.
+// The eight programs and their own sources.
 std::map<std::string, std::vector<std::string>> programs()
 {
     std::map<std::string, std::vector<std::string>> p = targets();
@@ -461,7 +461,7 @@ std::map<std::string, std::vector<std::string>> programs()
 
 TEST(ManualPages, OneForEachProgramOfTheBuild)
 {
-    ASSERT_EQ(programs().size(), 6u);
+    ASSERT_EQ(programs().size(), 8u);
     for (const auto &p : programs())
         EXPECT_FALSE(readFile(page(p.first)).empty()) << p.first;
 }
