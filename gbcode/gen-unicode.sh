@@ -5,8 +5,10 @@
 #   gbcode/gen-unicode.sh [OUTPUT]
 # Every code goes through iconv as the two bytes of 8-bit GB followed by a
 # line feed, into UTF-32BE; with -c iconv drops the codes it has no character
-# for, so that only the line feed of such a code comes out.
-# tests/utf8_test.cpp checks the table against iconv again, both ways.
+# for, so that only the line feed of such a code comes out. The compiler
+# builds the tables of utf8.h and hzcheck's table of the codes that have a
+# character from it (unicode.h); tests/utf8_test.cpp checks them against
+# iconv again, both ways, and tests/hzcheck_test.cpp hzcheck's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 output=${1:-gbcode/unicode.inc}

@@ -3,6 +3,8 @@
 // a program starts), and the steps of the encoders and the decoders.
 #include "utf8.h"
 
+#include "unicode.h"
+
 long readUtf8(int c, ByteIn *in)
 {
     const int length = utf8Length(c);
@@ -31,11 +33,6 @@ long readUtf8(int c, ByteIn *in)
 
 namespace {
 
-// The Unicode character of each GB code, 0 for none.
-constexpr uint16_t characters[94 * 94] = {
-#include "unicode.inc"
-};
-
 // What only the encoders map: a character and its GB code.
 struct Extra {
     uint16_t cp;
@@ -61,7 +58,7 @@ constexpr int fill(UnicodeTables &t)
 {
     int groups = 1;
     for (int k = 0; k < 94 * 94; k++) {
-        unsigned cp = characters[k];
+        unsigned cp = gbCharacters[k];
         if (cp == 0)
             continue;
         const int row = 0x21 + k / 94, cell = 0x21 + k % 94;

@@ -1,9 +1,9 @@
 // UTF-8: bytes 0x00..0x7F are ASCII; a character is a lead byte 0xC2..0xF4
 // and one to three continuation bytes 0x80..0xBF. The characters of GB 2312
-// are those of glibc's iconv GB2312 converter (unicode.inc, which
-// gen-unicode.sh writes), all below U+10000, so of two or three bytes. Its
-// sequences, its mappings (tables that the compiler builds both ways from
-// that one list), its description and its block mappings.
+// are those of glibc's iconv GB2312 converter (unicode.h), all below
+// U+10000, so of two or three bytes. Its sequences, its mappings (tables
+// that the compiler builds both ways from that one list), its description
+// and its block mappings.
 #ifndef GBCODE_UTF8_H
 #define GBCODE_UTF8_H
 
