@@ -102,11 +102,12 @@ inline bool startsUtf8Char(const unsigned char *p)
 
 // For UTF-8 outside GB mode, at the high byte p[*pos]: when it starts a
 // character with a GB code, writes the escapes that a run of characters
-// needs there (with a soft break first when one is due) and as many of the
-// characters as follow in the block and the line takes, and returns true;
-// otherwise writes nothing and returns false.
+// needs there (with a soft break first when one is due), as many of the
+// characters as follow in the block and the line takes, and "~}" when an
+// ASCII byte follows in the block; returns whether it wrote anything, and
+// sets *gbMode to whether the run is still open. Otherwise writes nothing.
 inline bool utf8Run(const unsigned char *p, size_t *pos, unsigned char **out, long long *column,
-                    bool lineControl, long long maxLen)
+                    bool *gbMode, bool lineControl, long long maxLen)
 {
     const bool soft = lineControl && charBreakDue(maxLen, *column, false);
     const long long start = (soft ? 0 : *column) + 2;
@@ -121,6 +122,12 @@ inline bool utf8Run(const unsigned char *p, size_t *pos, unsigned char **out, lo
     *out = codes + 2 * k;
     *pos += taken;
     *column = start + 2 * (long long)k;
+    *gbMode = *pos >= BLOCK || p[*pos] >= 0x80;
+    if (!*gbMode) {
+        memcpy(*out, "~}", 2);
+        *out += 2;
+        *column += 2;
+    }
     return true;
 }
 
@@ -255,9 +262,7 @@ void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
                         pos += m;
                     }
                 } else if (!pairEncoding) {
-                    if (utf8Run(p, &pos, &o, &column, lineControl, maxLen)) {
-                        gbMode = true;
-                    } else {
+                    if (!utf8Run(p, &pos, &o, &column, &gbMode, lineControl, maxLen)) {
                         // High bytes that start no character, one after
                         // another.
                         do
