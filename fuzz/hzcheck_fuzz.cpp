@@ -7,8 +7,12 @@
 // - the repaired input checks again without an error (the warnings for the
 //   codes kept may stand), repairing it again changes nothing, and
 //   hzdec-dos reads it with status 0 and no message;
+// - a repair never changes a character that no report names: an 8-bit
+//   pair, or a GB code in GB mode, as tests/kept.h defines them, comes out
+//   as the same character in its place;
 // - valid HZ (what hzenc-dos writes for the input's valid text) gets no
 //   error and comes back from the repair byte for byte.
+#include "../tests/kept.h"
 #include "decoder.h"
 #include "encoder.h"
 #include "hzcheck.h"
@@ -85,16 +89,17 @@ static size_t offsetOf(const std::string &s, unsigned long long line, unsigned l
 }
 
 // Checks that each report of err names the bytes of in at its position;
-// returns how many errors and warnings it holds, and whether every warning
-// is one for a code kept.
+// returns how many errors and warnings it holds, whether every warning is
+// one for a code kept, and where the reports stand.
 struct Reports {
     unsigned long long errors, warnings;
     bool onlyUnassigned;
+    std::vector<size_t> offsets;
 };
 
 static Reports checkReports(const std::string &in, const std::string &err)
 {
-    Reports n{0, 0, true};
+    Reports n{0, 0, true, {}};
     size_t from = 0;
     for (size_t end; (end = err.find('\n', from)) != std::string::npos; from = end + 1) {
         std::string line = err.substr(from, end - from);
@@ -112,6 +117,7 @@ static Reports checkReports(const std::string &in, const std::string &err)
         size_t at = offsetOf(in, l, col);
         FUZZ_CHECK(at != std::string::npos, "report %s outside %s", line.c_str(),
                    shown(in).c_str());
+        n.offsets.push_back(at);
         auto bytesAre = [&](const std::string &b) { return startsWith(in, at, b); };
         bool ok;
         if (startsWith(msg, 0, "unknown escape \"~") && msg.size() == 19)
@@ -197,6 +203,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     Run d = runProgram(decoder, {}, all.out);
     FUZZ_CHECK(d.status == 0 && d.err.empty(), "hzdec-dos on the repair %s: status %d, err %s",
                shown(all.out).c_str(), d.status, shown(d.err).c_str());
+
+    // The characters no report names, each replaced by a marker: the repair
+    // of that input decodes to the same but for the markers, in their places.
+    kept::Marked marked = kept::withMarkers(
+        c.data, kept::unreported(kept::characters(c.data), n.offsets), d.out);
+    Result dm = runProgram(decoder, {}, runProgram(repairer, {}, marked.in).out);
+    std::string moved = kept::markersInPlace(d.out, dm.out, marked);
+    FUZZ_CHECK(moved.empty(),
+               "the repair of %s changes a character no report names: %s (with markers %s)",
+               shown(c.data).c_str(), moved.c_str(), shown(marked.in).c_str());
 
     // Valid HZ passes untouched.
     Kept valid = keptByEncoder(c.data, false, false);

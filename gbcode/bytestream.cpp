@@ -4,6 +4,7 @@
 #include "seams.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
@@ -12,9 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-ByteIn stdIn = {0, 0, 0, false, 0, STREAM_CAPACITY, 0, {}};
-ByteOut stdOut = {1, 0, false, false, STREAM_CAPACITY, {}};
-ByteOut stdErr = {2, 0, false, false, STREAM_CAPACITY, {}};
+ByteIn stdIn = {0, STREAM_CAPACITY, 0, 0, 0, false, 0, {}};
+ByteOut stdOut = {1, STREAM_CAPACITY, 0, false, false, {}};
+ByteOut stdErr = {2, STREAM_CAPACITY, 0, false, false, {}};
 
 // Waits until fd is ready for events; a descriptor in non-blocking mode
 // gives EAGAIN where a blocking one would wait.
@@ -44,6 +45,35 @@ static bool writeAll(int fd, const unsigned char *p, size_t n)
         n -= (size_t)k;
     }
     return true;
+}
+
+// Writes n bytes to standard error, which must not end the program: where
+// its reader has gone, the write fails with EPIPE and raises SIGPIPE, whose
+// default action would kill the conversion (and lose its output) for a
+// message that cannot be said anyway. So SIGPIPE is blocked for the write,
+// and one that the write raised is taken back before the mask is restored;
+// one that was pending before stays pending. Standard output keeps the
+// default, so that a filter before "head" ends at once and quietly. The cost
+// is that of a few system calls per flush of the buffered messages.
+static bool writeMessages(int fd, const unsigned char *p, size_t n)
+{
+    sigset_t pipe, before, pending;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &before);
+    // Unblocked, a SIGPIPE cannot be pending: it was delivered or dropped.
+    const bool pendingBefore = sigismember(&before, SIGPIPE) == 1 && sigpending(&pending) == 0 &&
+                               sigismember(&pending, SIGPIPE) == 1;
+    bool ok = writeAll(fd, p, n);
+    int err = errno;
+    if (!ok && err == EPIPE && !pendingBefore && sigpending(&pending) == 0 &&
+        sigismember(&pending, SIGPIPE) == 1) {
+        int taken;
+        sigwait(&pipe, &taken);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = err;
+    return ok;
 }
 
 // The pipe size asked for on standard output. The reader of a pipe wakes
@@ -86,12 +116,13 @@ static void writeOut(ByteOut *out, const unsigned char *p, size_t n)
     if (out->lost)
         return;
     startWrite(out);
-    if (writeAll(out->fd, p, n))
-        return;
     if (out != &stdOut) {
-        out->lost = true;
+        if (!writeMessages(out->fd, p, n))
+            out->lost = true;
         return;
     }
+    if (writeAll(out->fd, p, n))
+        return;
     // Nothing more is tried on standard output.
     putFailure("write error: ", errno);
     flushOut(&stdErr);

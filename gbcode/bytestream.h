@@ -12,7 +12,8 @@
 //   is ever taken for success.
 // - A message that cannot be written to standard error is dropped and the
 //   conversion goes on; the program then ends with status 1, since the
-//   failure cannot be said.
+//   failure cannot be said. A pipe there whose reader has gone raises no
+//   SIGPIPE; on standard output it keeps the default action.
 // - A descriptor in non-blocking mode is waited on until it is ready.
 // - endProgram() is the one way out: it writes standard output, then
 //   standard error, and ends the process.
@@ -26,23 +27,25 @@ const size_t STREAM_CAPACITY = 128 * 1024;
 
 struct ByteIn {
     int fd;
+    // Test seams (seams.h); a program's streams have STREAM_CAPACITY and 0.
+    size_t size;       // bytes of buf a read may fill: 1..STREAM_CAPACITY
+    size_t readLimit;  // the most one read asks for, 0 for size (as a slow pipe gives less)
+    // The state of the stream.
     size_t pos;  // next byte to hand out
     size_t len;  // bytes held in buf
     bool atEnd;  // a read gave end of input, or failed
     int error;   // the errno of a failed read, 0 if none failed
-    // Test seams (seams.h); a program's streams have STREAM_CAPACITY and 0.
-    size_t size;       // bytes of buf a read may fill: 1..STREAM_CAPACITY
-    size_t readLimit;  // the most one read asks for, 0 for size (as a slow pipe gives less)
     unsigned char buf[STREAM_CAPACITY];
 };
 
 struct ByteOut {
     int fd;
+    // A test seam (seams.h); a program's streams have STREAM_CAPACITY.
+    size_t size;  // bytes of buf used before it is written out: 1..STREAM_CAPACITY
+    // The state of the stream.
     size_t len;  // bytes waiting in buf
     bool wrote;  // anything ever reached the descriptor
     bool lost;   // a write failed; what is written from then on is dropped
-    // A test seam (seams.h); a program's streams have STREAM_CAPACITY.
-    size_t size;  // bytes of buf used before it is written out: 1..STREAM_CAPACITY
     unsigned char buf[STREAM_CAPACITY];
 };
 

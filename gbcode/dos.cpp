@@ -2,8 +2,8 @@
 // byte 0x80..0xFF is dropped alone.
 #include "dos.h"
 
-static constexpr PairEncoding DOS_PAIRS = {
-    {0xA1, 0xFE}, {0xA1, 0xFE}, {0xA1, 0xFE}, dos2gb, gb2dos};
+static constexpr PairEncoding DOS_PAIRS = {DOS_BYTES, DOS_BYTES, DOS_BYTES,
+                                           dos2gb,    gb2dos,    ignoreByte};
 
 static int readDosChar(int c, ByteIn *in, int *row, int *cell)
 {

@@ -21,6 +21,9 @@ inline void gb2dos(int row, int cell, int *b1, int *b2)
     *b2 = cell + 0x80;
 }
 
+// The range of both bytes of a valid character.
+constexpr ByteRange DOS_BYTES = {0xA1, 0xFE};
+
 // Its characters, as the encoder reads them and the decoder writes them.
 extern const Encoding dosEncoding;
 

@@ -3,11 +3,13 @@
 // file of its own, which defines its Encoding beside its scalar mappings and
 // its block mapping: dos.h (8-bit GB), sgb.h (SGB) and utf8.h (UTF-8).
 //
-// An encoder reaches the encoding through readChar, a decoder through
-// writeChar, and their block loops through blocks (encodings.h) and, for a
-// two-byte encoding, the ranges of its bytes. 8-bit GB and SGB are two-byte
-// encodings: a character is a lead byte and a trail byte, and the steps at
-// the end of this file implement readChar and writeChar on that.
+// An encoder reaches the encoding through readChar (by readCharOf), a
+// decoder through writeChar (by writeCharOf), and their block loops through
+// blocks (encodings.h) and, for a two-byte encoding, the ranges of its
+// bytes.
+// 8-bit GB and SGB are two-byte encodings: a character is a lead byte and a
+// trail byte, and the steps at the end of this file implement readChar and
+// writeChar on that.
 #ifndef GBCODE_ENCODING_H
 #define GBCODE_ENCODING_H
 
@@ -35,11 +37,15 @@ enum BlockMapping {
 enum MapDirection { TO_GB, FROM_GB };
 
 // The characters of a two-byte encoding: a lead byte and a trail byte in
-// trail or trail2, and the mappings of such a pair to its GB code and back.
+// trail or trail2, the mappings of such a pair to its GB code and back, and
+// the report of a byte that begins no character (ignoreByte). The report is
+// reached through the encoding, so that the messages of a program are
+// those of the encodings it names (tests/manpages_test.cpp).
 struct PairEncoding {
     ByteRange lead, trail, trail2;
     void (*toGb)(int lead, int trail, int *row, int *cell);
     void (*fromGb)(int row, int cell, int *lead, int *trail);
+    int (*ignore)(int c);
 };
 
 inline bool isTrail(const PairEncoding &e, int b)
@@ -63,7 +69,7 @@ struct Encoding {
     // cell), both bytes 0x21..0x7E.
     void (*writeChar)(int row, int cell, ByteOut *out);
     BlockMapping blocks;
-    PairEncoding pairs;  // for a two-byte encoding
+    PairEncoding pairs;  // for a two-byte encoding (readCharOf)
 };
 
 // Whether the characters of e are pairs of bytes (8-bit GB, SGB), whose
@@ -77,10 +83,17 @@ inline bool isPairEncoding(const Encoding &e)
 // dropped ("ignored non-Ascii character"). Returns 0, as readChar does then.
 int ignoreByte(int c);
 
-// Drops c, a byte that begins no character, and gives back next, the byte
-// read after it, to be read again. When next is the end of an input that a
-// failed read cut short, c is left unjudged. Returns 0.
-int dropByte(int c, int next, ByteIn *in);
+// For a byte c that begins no character and next, the byte read after it:
+// gives back next, to be read again, and returns true, c then to be
+// dropped; or, when next is the end of an input that a failed read cut
+// short, returns false: c is left unjudged.
+inline bool giveBack(int next, ByteIn *in)
+{
+    if (next < 0 && readFailed(in))
+        return false;
+    ungetByte(in, next);
+    return true;
+}
 
 // readChar of a two-byte encoding: a lead byte and a trail byte give their
 // GB code; a lead without a trail and any other byte are dropped alone, a
@@ -88,25 +101,55 @@ int dropByte(int c, int next, ByteIn *in);
 inline int readPair(const PairEncoding &e, int c, ByteIn *in, int *row, int *cell)
 {
     if (!inRange(c, e.lead))
-        return ignoreByte(c);
+        return e.ignore(c);
     int trail = getByte(in);
     if (!isTrail(e, trail))
-        return dropByte(c, trail, in);
+        return giveBack(trail, in) ? e.ignore(c) : 0;
     e.toGb(c, trail, row, cell);
     if (!readsAsClose(*row, *cell))
         return 1;
-    ignoreByte(c);
-    return ignoreByte(trail);
+    e.ignore(c);
+    return e.ignore(trail);
+}
+
+// The encoder's input step of encoding e: readChar, but a lead byte of a
+// two-byte encoding is taken here, which gives what readChar gives and
+// saves the call through it on the commonest case. (An encoding without
+// pairs has the empty range {1, 0} as its lead.)
+inline int readCharOf(const Encoding *e, int c, ByteIn *in, int *row, int *cell)
+{
+    if (inRange(c, e->pairs.lead))
+        return readPair(e->pairs, c, in, row, cell);
+    return e->readChar(c, in, row, cell);
+}
+
+// Writes the two bytes that fromGb maps the GB code (row, cell) to.
+inline void putPair(void (*fromGb)(int row, int cell, int *b1, int *b2), int row, int cell,
+                    ByteOut *out)
+{
+    int b1, b2;
+    fromGb(row, cell, &b1, &b2);
+    putByte(out, b1);
+    putByte(out, b2);
 }
 
 // writeChar of a two-byte encoding whose mapping from GB codes is fromGb.
 template <void (*fromGb)(int row, int cell, int *b1, int *b2)>
 void writePair(int row, int cell, ByteOut *out)
 {
-    int b1, b2;
-    fromGb(row, cell, &b1, &b2);
-    putByte(out, b1);
-    putByte(out, b2);
+    putPair(fromGb, row, cell, out);
+}
+
+// The decoder's output step of encoding e: writeChar, but the GB code of a
+// two-byte encoding is mapped and written here, as writeChar writes it,
+// which saves the call through writeChar. (An encoding without pairs has
+// no fromGb.)
+inline void writeCharOf(const Encoding *e, int row, int cell, ByteOut *out)
+{
+    if (e->pairs.fromGb != nullptr)
+        putPair(e->pairs.fromGb, row, cell, out);
+    else
+        e->writeChar(row, cell, out);
 }
 
 #endif

@@ -17,10 +17,10 @@ template <MapDirection d, class K>
 void blockMap(BlockMapping m, const unsigned char *p, size_t n, unsigned char *o)
 {
     // An if rather than a switch: the block loops measure faster so.
-    if (m == SGB_ARITHMETIC)
-        sgbBlockMap<d, K>(p, n, o);
-    else
+    if (m == HIGH_BIT)
         dosBlockMap<K>(p, n, o);
+    else
+        sgbBlockMap<d, K>(p, n, o);
 }
 
 // The decoders' block mapping: writes the characters of the run of whole

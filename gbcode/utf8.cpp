@@ -141,4 +141,9 @@ static void writeUtf8Char(int row, int cell, ByteOut *out)
     putString(out, "\xEF\xBF\xBD");  // U+FFFD, the replacement character
 }
 
-const Encoding utf8Encoding = {readUtf8Char, readFirstUtf8Char, writeUtf8Char, UTF8_TABLES, {}};
+// No pairs: the empty range as their lead, and no mappings or report.
+const Encoding utf8Encoding = {readUtf8Char,
+                               readFirstUtf8Char,
+                               writeUtf8Char,
+                               UTF8_TABLES,
+                               {{1, 0}, {1, 0}, {1, 0}, nullptr, nullptr, nullptr}};

@@ -5,13 +5,19 @@
 // - outside GB mode: an unknown escape "~x" (repaired "~~x"), "~" CR LF
 //   (a soft line break that CR LF line ends damaged: "~" LF), "~}" ("~~}"),
 //   a tilde at the end ("~~"), a byte 0x80..0xFF (dropped; where two such
-//   bytes are an 8-bit GB character, the run of them goes out as HZ);
+//   bytes are an 8-bit GB code, the run of them goes out as HZ);
 // - in GB mode: a line end (the run is closed before it), a unit out of
 //   range (its first byte is dropped and reading goes on with the second),
 //   8-bit GB (its high bits cleared), half a unit at the end (dropped, the
 //   run closed);
-// - warnings: a GB code that GB 2312 does not assign (kept), and GB mode
-//   still on at the end (the run is closed).
+// - warnings: a GB code that GB 2312 does not assign (kept, in HZ or in
+//   8-bit GB), and GB mode still on at the end (the run is closed).
+//
+// Bytes 0x80..0xFF are paired as hzenc-dos pairs them, in GB mode or not:
+// two bytes 0xA1..0xFE are one code whether or not it has a character, so
+// that a code without one (GBK's, in a file called GB) costs no more than
+// itself; the pair 0xFE 0xFD, whose code would read as "~}", is dropped
+// whole; any other such byte is dropped alone.
 //
 // check gives the same reports and bytes faster: its block loop
 // (blocks.cpp) takes valid HZ, which needs no report and goes out
@@ -83,31 +89,42 @@ bool report(Checker *k, bool error, unsigned long long at)
     return true;
 }
 
-// Two bytes 0xA1..0xFE that give a GB code with a character: 8-bit GB text.
-// (An unassigned code is left out, and with it the code 0x7E 0x7D, which
-// would read as "~}".)
-bool eightBitChar(int c, int c2)
+// A byte of an 8-bit GB code: a byte of a GB code with the high bit set.
+bool eightBitByte(int c)
 {
-    if (c < 0x80 || c2 < 0x80)
-        return false;
-    int row, cell;
-    dos2gb(c, c2, &row, &cell);
-    return gbAssigned(row, cell);
+    return c >= 0xA1 && c <= 0xFE;
 }
 
-// Writes the 8-bit GB character (c, c2) as its GB code.
-void putCode(Checker *k, int c, int c2)
+// The pair 0xFE 0xFD: two bytes of 8-bit GB that make no character, since
+// their code 0x7E 0x7D would read as "~}".
+bool eightBitClose(int c, int c2)
+{
+    return c == 0xFE && c2 == 0xFD;
+}
+
+// Two bytes that are one 8-bit GB code, as hzenc-dos reads them: whether
+// GB 2312 gives the code a character or not, it is one unit.
+bool eightBitCode(int c, int c2)
+{
+    return eightBitByte(c) && eightBitByte(c2) && !eightBitClose(c, c2);
+}
+
+// Writes the 8-bit GB code (c, c2), at offset at, as its GB code; one that
+// has no character is kept with a warning that names its bytes.
+void putCode(Checker *k, int c, int c2, unsigned long long at)
 {
     int row, cell;
     dos2gb(c, c2, &row, &cell);
+    if (!gbAssigned(row, cell) && report(k, false, at))
+        putMessage(&stdErr, "unassigned GB code 0x%02x 0x%02x\n", c, c2);
     put(k, row);
     put(k, cell);
 }
 
-// After an 8-bit GB character: writes the ones that follow it as GB codes.
-// At the first byte that begins none, returns false with that byte given
-// back, or, when it is a byte 0x80..0xFF, returns true with it in *c, its
-// offset in *at and the byte after it in *c2, both read.
+// After an 8-bit GB code: writes the ones that follow it as GB codes. At
+// the first byte that begins none, returns false with that byte given back,
+// or, when it is a byte 0x80..0xFF, returns true with it in *c, its offset
+// in *at and the byte after it in *c2, both read.
 bool eightBitRun(Checker *k, int *c, int *c2, unsigned long long *at)
 {
     for (;;) {
@@ -118,35 +135,41 @@ bool eightBitRun(Checker *k, int *c, int *c2, unsigned long long *at)
         }
         *at = k->offset - 1;
         *c2 = next(k);
-        if (!eightBitChar(*c, *c2))
+        if (!eightBitCode(*c, *c2))
             return true;
-        putCode(k, *c, *c2);
+        putCode(k, *c, *c2, *at);
     }
 }
 
-// A byte 0x80..0xFF outside GB mode that begins no 8-bit GB character, and
-// the byte after it: the first is dropped, the second read again.
+// A byte 0x80..0xFF outside GB mode that begins no 8-bit GB code, and the
+// byte after it: the first is dropped, and the second read again, or
+// dropped with it when the two are 0xFE 0xFD.
 void strayHighByte(Checker *k, int c, int c2, unsigned long long at)
 {
     if (cut(k, c2))
         return;
     if (report(k, true, at))
         putMessage(&stdErr, "non-ASCII byte 0x%02x\n", c);
-    back(k, c2);
+    if (!eightBitClose(c, c2)) {
+        back(k, c2);
+        return;
+    }
+    if (report(k, true, at + 1))
+        putMessage(&stdErr, "non-ASCII byte 0x%02x\n", c2);
 }
 
 // A byte 0x80..0xFF outside GB mode.
 void highByte(Checker *k, int c, unsigned long long at)
 {
     int c2 = next(k);
-    if (!eightBitChar(c, c2)) {
+    if (!eightBitCode(c, c2)) {
         strayHighByte(k, c, c2, at);
         return;
     }
     if (report(k, true, at))
         putMessage(&stdErr, "8-bit GB outside GB mode: 0x%02x 0x%02x\n", c, c2);
     put(k, "~{");
-    putCode(k, c, c2);
+    putCode(k, c, c2, at);
     bool stray = eightBitRun(k, &c, &c2, &at);
     put(k, "~}");
     if (stray)
@@ -240,18 +263,20 @@ void gbUnitStep(Checker *k, int c, int c2, unsigned long long at)
         put(k, c2);
         return;
     }
-    if (eightBitChar(c, c2)) {
+    if (eightBitCode(c, c2)) {
         if (report(k, true, at))
             putMessage(&stdErr, "8-bit GB inside GB mode: 0x%02x 0x%02x\n", c, c2);
-        putCode(k, c, c2);
+        putCode(k, c, c2, at);
         if (eightBitRun(k, &c, &c2, &at))
-            gbUnitStep(k, c, c2, at);  // a unit that is no 8-bit GB character
+            gbUnitStep(k, c, c2, at);  // a unit that is no 8-bit GB code
         return;
     }
     if (report(k, true, at))
         putMessage(&stdErr, "GB code out of range: 0x%02x 0x%02x\n", c, c2);
-    // The first byte is dropped; the second begins the next unit.
-    back(k, c2);
+    // The first byte is dropped and the second begins the next unit, but
+    // for 0xFE 0xFD, which is dropped whole as hzenc-dos drops it.
+    if (!eightBitClose(c, c2))
+        back(k, c2);
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ const int STATUS_TROUBLE = 2;
     putMessage(&stdOut, "usage: %s [-r] [-m N] [FILE...]\n", progname);
     putString(&stdOut,
               "Report every damaged spot of HZ files (standard input when none is named,\n"
-              "or for \"-\") as FILE:LINE:COLUMN: error: ... or ...: warning: ...,\n"
-              "with a summary line per file.\n"
+              "or for \"-\") as FILE:LINE:COLUMN: error: ... or ...: warning: ..., and\n"
+              "a line with the counts for each file in which anything was found.\n"
               "\n"
               "  -r, --repair         write the input to standard output, repaired so that\n"
               "                       hzdec-dos and hzdec-mac read it without a message\n"

@@ -23,7 +23,7 @@ void decodeByte(bool *gbMode, int c, ByteIn *in, ByteOut *out)
         if (gbModeEnd(c, c2)) {
             *gbMode = false;
         } else {
-            encoding->writeChar(c, c2, out);
+            writeCharOf(encoding, c, c2, out);
         }
     } else if (c >= 0x80) {
         putMessage(&stdErr, "unexpected non-ASCII char: %2x\n", c);

@@ -35,16 +35,14 @@ uint64_t rangeBits(const unsigned char *p, ByteRange r)
 }
 
 // The block for 8-bit GB without -t, when it holds nothing but text and
-// whole characters (each byte in bytes, the range of leads and trails): the
-// output is then the block with the high bits cleared (dos.h) and "~{" or
-// "~}" wherever text and characters meet, found from one mask of the places
-// where they meet. Returns 0, having written nothing, when the block holds
-// anything else.
+// whole characters: the output is then the block with the high bits cleared
+// (dos.h) and "~{" or "~}" wherever text and characters meet, found from one
+// mask of the places where they meet. Returns 0, having written nothing,
+// when the block holds anything else.
 template <class K>
-size_t simpleBlock(Encoder *e, const unsigned char *p, unsigned char **out, uint64_t stops,
-                   ByteRange bytes)
+size_t simpleBlock(Encoder *e, const unsigned char *p, unsigned char **out, uint64_t stops)
 {
-    const uint64_t chars = rangeBits<K>(p, bytes);
+    const uint64_t chars = rangeBits<K>(p, DOS_BYTES);
     if ((stops | (K::high(p) & ~chars)) != 0)
         return 0;
     // Every run of character bytes must have an even length: add a one at
@@ -140,18 +138,20 @@ void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
         return;
     // The settings as locals: a store through a byte pointer could change a
     // global as far as the compiler knows, and it would read them again.
-    const Encoding enc = *encoding;
     const bool lineControl = termStyle != 0, crToLf = CR2LF != 0;
     const long long maxLen = lineControl ? MAXLEN : 0;
-    const bool pairEncoding = isPairEncoding(enc);
-    const PairEncoding pairs = enc.pairs;
-    const bool highBit = enc.blocks == HIGH_BIT;
+    const PairEncoding pairs = encoding->pairs;
+    const BlockMapping mapping = encoding->blocks;
+    const bool pairEncoding = isPairEncoding(*encoding);
+    const bool highBit = mapping == HIGH_BIT;
     const bool oneRange = pairs.lead.lo == pairs.trail.lo && pairs.lead.hi == pairs.trail.hi &&
                           pairs.trail2.lo == pairs.trail.lo && pairs.trail2.hi == pairs.trail.hi;
-    // The pair whose code would read as "~}", which the step drops.
-    int closeLead = 0, closeTrail = 0;
+    // The pair whose code would read as "~}", which the step drops (copied
+    // out of the variables whose address the mapping takes); UTF-8 has none.
+    int lead7E = 0, trail7D = 0;
     if (pairEncoding)
-        pairs.fromGb(0x7E, 0x7D, &closeLead, &closeTrail);
+        pairs.fromGb(0x7E, 0x7D, &lead7E, &trail7D);
+    const int closeLead = lead7E, closeTrail = trail7D;
 
     while (inLeft(in) >= 2 * BLOCK && outRoom(out) >= OUT_ROOM) {
         const size_t base = in->pos;
@@ -163,7 +163,7 @@ void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
                                                    (K::equal(p, (unsigned char)closeTrail) >> 1)
                                              : 0;
         if (highBit && !lineControl) {
-            size_t k = simpleBlock<K>(e, p, &o, stops | closes, pairs.lead);
+            size_t k = simpleBlock<K>(e, p, &o, stops | closes);
             if (k != 0) {
                 bulkDone(in, k, out, (size_t)(o - outNext(out)));
                 continue;
@@ -300,7 +300,7 @@ void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
                         cut = true;
                     }
                 }
-                blockMap<TO_GB, K>(enc.blocks, p + pos, n, o);
+                blockMap<TO_GB, K>(mapping, p + pos, n, o);
                 o += n;
                 pos += n;
                 column += (long long)n;

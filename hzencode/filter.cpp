@@ -39,9 +39,9 @@ void encodeByte(Encoder *e, int c, ByteIn *in, ByteOut *out)
     }
 
     int row, cell;
-    const auto readChar = first && encoding->readFirstChar ? encoding->readFirstChar
-                                                           : encoding->readChar;
-    if (!readChar(c, in, &row, &cell))
+    const int got = first && encoding->readFirstChar ? encoding->readFirstChar(c, in, &row, &cell)
+                                                     : readCharOf(encoding, c, in, &row, &cell);
+    if (!got)
         return;  // dropped and reported: mode and column stay as they were
     if (termStyle && charBreakDue(MAXLEN, e->column, e->gbMode)) {
         putString(out, e->gbMode ? "~}~\n" : "~\n");

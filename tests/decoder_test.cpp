@@ -243,7 +243,7 @@ TEST(DecoderIO, ReadAndWriteErrorsAreReportedWithStatus1)
     const std::string closed = "write error: "s + strerror(EBADF) + "\n";
     const std::string dir = "read error: "s + strerror(EISDIR) + "\n";
     for (const char *prog : {"hzdec-dos", "hzdec-mac"}) {
-        std::string p = "$BIN/"s + prog;
+        std::string p = "\"$BIN/"s + prog + "\"";
         EXPECT_EQ(runShell(p + " > /dev/full", "a~{0!~}\n"), (Result{"", full, 1})) << prog;
         EXPECT_EQ(runShell(p + " >&-", "a~{0!~}\n"), (Result{"", closed, 1})) << prog;
         EXPECT_EQ(runShell(p + " < /", ""), (Result{"", dir, 1})) << prog;

@@ -4,9 +4,11 @@
 // time; and output that must not wait for more input. The rules:
 // - A failed write of standard output gives "write error: <strerror>\n" and
 //   status 1; a message that cannot be written to standard error is dropped,
-//   the conversion goes on to the end, and the status is then 1. A program
-//   whose pipe reader is gone ends at once (by SIGPIPE, or with that message
-//   when SIGPIPE is ignored), never with status 0.
+//   the conversion goes on to the end, and the status is then 1, even where
+//   standard error is a pipe whose reader has gone and SIGPIPE has its
+//   default action. A program whose output pipe reader is gone ends at once
+//   (by SIGPIPE, or with that message when SIGPIPE is ignored), never with
+//   status 0.
 // - A failed read gives the output converted so far, valid HZ to its end
 //   (a run of characters is closed as at the end of the input), then "read
 //   error: <strerror>\n", and status 1.
@@ -18,11 +20,19 @@
 //   message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <grp.h>
+#include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -231,9 +241,11 @@ TEST(FaultsFatal, TheOutputSoFarComesBeforeTheRangeMessage)
 // Each program with an input that makes it write many warnings among much
 // output, more of both than its stream buffers hold, so that both streams
 // are written out in the middle of the conversion; hzenc-zw, which warns of
-// nothing, with an input that ends in a fatal error.
+// nothing, with an input that ends in a fatal error; hzcheck repairing, with
+// a warning on every line.
 struct Warner {
     const char *name;
+    std::vector<std::string> args;
     std::string in;
     int status;  // with standard error working
 };
@@ -241,13 +253,14 @@ struct Warner {
 std::vector<Warner> warners()
 {
     return {
-        {"hzenc-dos", repeated("a\xB0\xA1~\x80\n", 50000), 0},
-        {"hzenc-mac", repeated("a\x88\x9F~\xB5\n", 50000), 0},
-        {"hzdec-dos", repeated("a~{0!~}~~\xB0\n", 50000), 0},
-        {"hzdec-mac", repeated("a~{0!~}~~\xB0\n", 50000), 0},
-        {"hzenc-zw", repeated("zW0!#\n", 60000) + "zW0\n", 1},
-        {"hzenc-utf8", repeated("a\xE5\x95\x8A~\x80\n", 50000), 0},
-        {"hzdec-utf8", repeated("a~{0!*!~}~~\xB0\n", 50000), 0},
+        {"hzenc-dos", {}, repeated("a\xB0\xA1~\x80\n", 50000), 0},
+        {"hzenc-mac", {}, repeated("a\x88\x9F~\xB5\n", 50000), 0},
+        {"hzdec-dos", {}, repeated("a~{0!~}~~\xB0\n", 50000), 0},
+        {"hzdec-mac", {}, repeated("a~{0!~}~~\xB0\n", 50000), 0},
+        {"hzenc-zw", {}, repeated("zW0!#\n", 60000) + "zW0\n", 1},
+        {"hzenc-utf8", {}, repeated("a\xE5\x95\x8A~\x80\n", 50000), 0},
+        {"hzdec-utf8", {}, repeated("a~{0!*!~}~~\xB0\n", 50000), 0},
+        {"hzcheck", {"-rm999999"}, repeated("a~{0!*!~}~~\n", 50000), 0},
     };
 }
 
@@ -255,13 +268,15 @@ TEST(FaultsErrors, AnUnwritableStandardErrorCutsNoOutputShort)
 {
     const char *const sinks[] = {"2>&-", "2>/dev/full"};
     for (const Warner &w : warners()) {
-        Result normal = run(w.name, {}, w.in);
+        Result normal = run(w.name, w.args, w.in);
         ASSERT_EQ(normal.status, w.status) << w.name;
         // More of both than the 128 KiB stream buffers hold (hzenc-zw has
         // its one fatal message only).
         ASSERT_GT(normal.out.size(), 200000u) << w.name;
         ASSERT_GT(normal.err.size(), w.status == 0 ? 200000u : 0u) << w.name;
-        const std::string prog = "\"$BIN/" + std::string(w.name) + "\"";
+        std::string prog = "\"$BIN/" + std::string(w.name) + "\"";
+        for (const std::string &a : w.args)
+            prog += " " + a;
         std::vector<std::string> commands;
         for (const char *sink : sinks)
             commands.push_back(prog + " " + sink + "; echo \"status $?\" >&2");
@@ -285,16 +300,6 @@ TEST(FaultsErrors, AClosedStandardErrorWithNothingToSayChangesNothing)
     }
 }
 
-std::string tempPath(const std::string &contents)
-{
-    char path[] = "/tmp/hztest-XXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    close(fd);
-    std::ofstream(path, std::ios::binary) << contents;
-    return path;
-}
-
 std::string readAll(int fd, int pauseMicros)
 {
     std::string got;
@@ -309,6 +314,43 @@ std::string readAll(int fd, int pauseMicros)
     return got;
 }
 
+// The same with SIGPIPE at its default action, which the shell cannot give
+// a program when it was ignored at the shell's start: the programs run here
+// on descriptors of the test's making (spawn gives them the default action
+// and no blocked signal). A message write to a pipe whose reader has gone
+// raises no SIGPIPE, so the output is complete and the status 1; standard
+// output keeps the default, so such a pipe there ends the program by
+// SIGPIPE at once, as a filter before "head" should end.
+TEST(FaultsErrors, AStandardErrorPipeWhoseReaderLeftEndsNothingWithSigpipeAtItsDefault)
+{
+    for (const Warner &w : warners()) {
+        Result normal = run(w.name, w.args, w.in);
+        ASSERT_EQ(normal.status, w.status) << w.name;
+        ASSERT_GT(normal.out.size(), 200000u) << w.name;
+        ASSERT_NE(normal.err, "") << w.name;
+        for (bool onError : {true, false}) {
+            int gone[2];
+            ASSERT_EQ(pipe2(gone, O_CLOEXEC), 0);
+            close(gone[0]);
+            // The other stream goes to a file.
+            int inFd = tempFile(w.in), file = tempFile("");
+            pid_t pid = onError ? startOn(w.name, w.args, inFd, file, gone[1])
+                                : startOn(w.name, w.args, inFd, gone[1], file);
+            close(inFd);
+            close(gone[1]);
+            int status = waitFor(pid);
+            if (onError) {
+                std::string out = fileContents(file);
+                EXPECT_TRUE(out == normal.out) << w.name << ": " << out.size() << " bytes out of " << normal.out.size();
+                EXPECT_EQ(status, 1) << w.name << " with standard error gone";
+            } else {
+                EXPECT_EQ(status, 128 + SIGPIPE) << w.name << " with standard output gone";
+            }
+            close(file);
+        }
+    }
+}
+
 // A parent may leave standard output in non-blocking mode; with a slow
 // reader a write then finds the pipe full and gives EAGAIN.
 TEST(FaultsNonBlocking, ASlowNonBlockingOutputPipeGetsAllTheOutput)
@@ -316,23 +358,18 @@ TEST(FaultsNonBlocking, ASlowNonBlockingOutputPipeGetsAllTheOutput)
     for (const Program &p : programs) {
         const std::string in = repeated(p.line, 300000);
         Result blocking = run(p.name, p.args, in);
-        std::string inPath = tempPath(in), errPath = tempPath("");
-        int inFd = open(inPath.c_str(), O_RDONLY | O_CLOEXEC), errFd = open(errPath.c_str(), O_WRONLY | O_CLOEXEC);
+        int inFd = tempFile(in), errFd = tempFile("");
         int out[2];
         ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
         ASSERT_EQ(fcntl(out[1], F_SETFL, O_NONBLOCK), 0);
         pid_t pid = startOn(p.name, p.args, inFd, out[1], errFd);
         close(inFd);
-        close(errFd);
         close(out[1]);
         std::string got = readAll(out[0], 200);
         close(out[0]);
         int status = waitFor(pid);
-        std::ifstream errFile(errPath, std::ios::binary);
-        std::string err((std::istreambuf_iterator<char>(errFile)), std::istreambuf_iterator<char>());
-        expectSameRun(Result{got, err, status}, blocking, p.name);
-        unlink(inPath.c_str());
-        unlink(errPath.c_str());
+        expectSameRun(Result{got, fileContents(errFd), status}, blocking, p.name);
+        close(errFd);
     }
 }
 
@@ -366,8 +403,7 @@ int pipeSizeAfterRun(const Program &p, int size)
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0 || fcntl(out[1], F_SETPIPE_SZ, size) < 0)
         return -1;
-    std::string inPath = tempPath(repeated(p.line, 1000));
-    int inFd = open(inPath.c_str(), O_RDONLY | O_CLOEXEC), errFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    int inFd = tempFile(repeated(p.line, 1000)), errFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     pid_t pid = startOn(p.name, p.args, inFd, out[1], errFd);
     close(inFd);
     close(errFd);
@@ -376,7 +412,6 @@ int pipeSizeAfterRun(const Program &p, int size)
     int after = pipeSize(out[0]);
     close(out[0]);
     waitFor(pid);
-    unlink(inPath.c_str());
     return after;
 }
 
@@ -397,11 +432,146 @@ long readNumber(const char *path)
     return n;
 }
 
+// A copy of the program name in a folder of its own that every user can
+// reach (mode 755, the copy too), for a test that runs it as another user:
+// the tree may stand where only its owner can go, as a clone in /root does.
+// A cross build's program is the target's binary, which the emulator runs:
+// the binary is copied, and a script beside it starts the emulator on the
+// copy. The folder is removed with the copy; as its name holds the process
+// id of the test, one that a killed test left behind is removed by the next.
+struct ReachableCopy {
+    std::string folder;
+    std::string path;   // what to start; empty if the copy could not be made
+    std::string error;  // why not
+
+    explicit ReachableCopy(const std::string &name)
+    {
+        namespace fs = std::filesystem;
+        const std::string prefix = "hzfaults-copy-";
+        std::error_code ec;
+        for (const fs::directory_entry &e : fs::directory_iterator("/tmp", ec)) {
+            std::string n = e.path().filename();
+            long pid = n.rfind(prefix, 0) == 0 ? strtol(n.c_str() + prefix.size(), nullptr, 10) : 0;
+            if (pid > 0 && kill((pid_t)pid, 0) != 0 && errno == ESRCH)
+                fs::remove_all(e.path(), ec);
+        }
+        std::string dir = "/tmp/" + prefix + std::to_string(getpid()) + "-XXXXXX";
+        if (mkdtemp(&dir[0]) == nullptr) {
+            error = "mkdtemp: "s + strerror(errno);
+            return;
+        }
+        folder = dir;
+        const std::string copy = folder + "/" + name;
+        fs::copy_file(std::string(HZ_TARGET_DIR) + "/" + name, copy, ec);
+        if (ec) {
+            error = "copying " + name + ": " + ec.message();
+            return;
+        }
+        std::string run = copy;
+        if (std::string(HZ_EMULATOR) != "") {
+            run = folder + "/run-" + name;
+            std::ofstream(run) << "#!/bin/sh\nexec " HZ_EMULATOR " '" << copy << "' \"$@\"\n";
+        }
+        for (const std::string &f : {folder, copy, run}) {
+            if (chmod(f.c_str(), 0755) != 0) {
+                error = "chmod " + f + ": " + strerror(errno);
+                return;
+            }
+        }
+        path = run;
+    }
+    ~ReachableCopy()
+    {
+        std::error_code ec;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ec);
+    }
+};
+
+// A user id that no account has, picked by the process id: the pipes of
+// other programs of some user (other runs of this suite on a shared machine
+// among them) then count neither for nor against the runs of this test.
+uid_t freshUser()
+{
+    uid_t uid = 60000 + (uid_t)getpid() % 5000;
+    while (getpwuid(uid) != nullptr)
+        uid++;
+    return uid;
+}
+
+// What the user runs as in the test below: the runs, each with an endless
+// input and its output pipe unread, which they fill and then hold; returns
+// "" when they leave a new pipe of the user its normal size, else what went
+// wrong.
+std::string pipesAfterManyRuns(const std::string &path, uid_t user, int runs)
+{
+    const std::string as = path + " as uid " + std::to_string(user);
+    if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)
+        return "could not become uid " + std::to_string(user) + ": " + strerror(errno);
+    if (access(path.c_str(), X_OK) != 0)
+        return "cannot start " + as + ": " + strerror(errno);
+    int null = open("/dev/null", O_RDWR | O_CLOEXEC), zero = open("/dev/zero", O_RDONLY | O_CLOEXEC);
+    if (null < 0 || zero < 0)
+        return "cannot open /dev/null and /dev/zero: "s + strerror(errno);
+    int trial = waitFor(startPathOn(path, {}, null, null, null));
+    if (trial != 0)
+        return "cannot start " + as + ": on empty input it ended with status " + std::to_string(trial);
+
+    std::vector<pid_t> pids;
+    std::vector<pollfd> reads;
+    for (int i = 0; i < runs; i++) {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0)
+            return "pipe: "s + strerror(errno);
+        pids.push_back(startPathOn(path, {}, zero, out[1], null));
+        close(out[1]);
+        reads.push_back({out[0], POLLIN, 0});
+    }
+    // A program asks for its larger pipe before its first write: once every
+    // pipe holds output, all have asked. One wait for all of them.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::vector<int> fds;
+    for (const pollfd &r : reads)
+        fds.push_back(r.fd);
+    std::string wrong;
+    for (size_t written = 0; written < reads.size() && wrong.empty();) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            wrong = std::to_string(reads.size() - written) + " of " + std::to_string(runs) + " runs of " + as +
+                    " wrote nothing in 60 seconds";
+        } else if (poll(reads.data(), reads.size(), (int)left.count()) > 0) {
+            for (pollfd &r : reads) {
+                if (r.fd >= 0 && (r.revents & POLLIN)) {
+                    r.fd = -1;
+                    written++;
+                } else if (r.fd >= 0 && r.revents != 0) {
+                    wrong = "a run of " + as + " ended without output";
+                }
+            }
+        }
+    }
+    if (wrong.empty()) {
+        long larger = std::count_if(fds.begin(), fds.end(), [](int fd) { return pipeSize(fd) > 65536; });
+        int probe[2];
+        int got = pipe2(probe, O_CLOEXEC) == 0 ? pipeSize(probe[0]) : -1;
+        if (larger < runs)
+            wrong = std::to_string(runs - larger) + " of " + std::to_string(runs) + " runs got no larger pipe";
+        else if (got != 65536)
+            wrong = std::to_string(runs) + " runs at once left a new pipe of that user " + std::to_string(got) +
+                    " bytes, less than 64 KiB";
+    }
+    for (pid_t pid : pids)
+        kill(pid, SIGKILL);
+    for (pid_t pid : pids)
+        waitpid(pid, nullptr, 0);
+    return wrong;
+}
+
 // Pages of large pipes count against a per-user soft limit; past it, every
 // new pipe of that user, in any program, gets a few pages only. Runs as an
-// unprivileged user as many programs at once as make 64 at the kernel's
-// default limit (16384 pages), each holding its output pipe full, and then
-// expects a new pipe of that user to have the normal size.
+// unprivileged user of its own as many programs at once as make 64 at the
+// kernel's default limit (16384 pages), each holding its output pipe full,
+// and then expects a new pipe of that user to have the normal size.
 TEST(FaultsPipes, ManyRunsAtOnceLeaveTheUsersOtherPipesTheirNormalSize)
 {
     if (geteuid() != 0)
@@ -410,45 +580,29 @@ TEST(FaultsPipes, ManyRunsAtOnceLeaveTheUsersOtherPipesTheirNormalSize)
     if (softPages <= 0)
         GTEST_SKIP() << "no per-user limit of pipe pages here";
     const int runs = (int)(64 * softPages / 16384);
-    const std::string inPath = tempPath(repeated("A\xB0\xA1~\n", 400000));
-    chmod(inPath.c_str(), 0644);
+    ReachableCopy copy("hzenc-dos");
+    ASSERT_NE(copy.path, "") << "no copy of hzenc-dos that another user can run: " << copy.error;
+    const uid_t user = freshUser();
 
+    // The user's part runs in a child, which says what went wrong, if anything.
+    int said[2];
+    ASSERT_EQ(pipe2(said, O_CLOEXEC), 0);
     pid_t child = fork();
     if (child == 0) {
-        // The unprivileged user: everything below is charged to it.
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(2);
-        std::vector<pid_t> pids;
-        std::vector<int> reads;
-        for (int i = 0; i < runs; i++) {
-            int out[2];
-            if (pipe2(out, O_CLOEXEC) != 0)
-                _exit(3);
-            int inFd = open(inPath.c_str(), O_RDONLY | O_CLOEXEC), errFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-            pids.push_back(startOn("hzenc-dos", {}, inFd, out[1], errFd));
-            close(inFd);
-            close(errFd);
-            close(out[1]);
-            reads.push_back(out[0]);
-        }
-        // Every program has asked for its pipe once its first write is done.
-        for (int fd : reads)
-            for (int tries = 0; pipeSize(fd) <= 65536 && tries < 2000; tries++)
-                usleep(5000);
-        int probe[2];
-        int got = pipe2(probe, O_CLOEXEC) == 0 ? pipeSize(probe[0]) : -1;
-        for (pid_t pid : pids)
-            kill(pid, SIGKILL);
-        for (pid_t pid : pids)
-            waitpid(pid, nullptr, 0);
-        _exit(got == 65536 ? 0 : 1);
+        close(said[0]);
+        std::string wrong = pipesAfterManyRuns(copy.path, user, runs);
+        ssize_t k = write(said[1], wrong.data(), wrong.size());
+        _exit(wrong.empty() && k == 0 ? 0 : 1);
     }
+    close(said[1]);
+    std::string wrong = readAll(said[0], 0);
+    close(said[0]);
     int ws = 0;
     waitpid(child, &ws, 0);
-    unlink(inPath.c_str());
-    ASSERT_TRUE(WIFEXITED(ws));
-    ASSERT_NE(WEXITSTATUS(ws), 2) << "could not become the unprivileged user";
-    EXPECT_EQ(WEXITSTATUS(ws), 0) << runs << " runs at once left a new pipe of that user smaller than 64 KiB";
+    EXPECT_EQ(wrong, "");
+    if (wrong.empty()) {
+        EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << "the runs as uid " << user << " ended with " << ws;
+    }
 }
 
 }  // namespace

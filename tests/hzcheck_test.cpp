@@ -3,14 +3,14 @@
 // and the exit status. The properties on seeded random input: valid HZ from
 // the encoders passes untouched; any input, repaired, checks clean and
 // decodes without a message, and repairing it again changes nothing; every
-// report names the byte it stands at.
+// report names the byte it stands at; a repair changes no character that no
+// report names.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include "assigned.h"
 #include "hzcheck.h"
 #include "inprocess.h"
+#include "kept.h"
 #include "run.h"
 
 namespace {
@@ -82,11 +83,18 @@ TEST(HzcheckOutsideGBMode, ReportsAndRepairsEachDamage)
         {"ab~\r\ncd\n", "-:1:3: error: soft line break damaged by CR LF\n-: 1 error, 0 warnings\n", "ab~\ncd\n", 1},
         {"a~}b", "-:1:2: error: \"~}\" outside GB mode\n-: 1 error, 0 warnings\n", "a~~}b", 1},
         {"ab~", "-:1:3: error: \"~\" at end of input\n-: 1 error, 0 warnings\n", "ab~~", 1},
-        // A high byte that begins no 8-bit GB character is dropped; so is a
-        // pair of them whose code has no character.
+        // A high byte that begins no 8-bit GB code is dropped.
         {"a\x80" "b", "-:1:2: error: non-ASCII byte 0x80\n-: 1 error, 0 warnings\n", "ab", 1},
-        {"\xaa\xa1", "-:1:1: error: non-ASCII byte 0xaa\n-:1:2: error: non-ASCII byte 0xa1\n"
-                     "-: 2 errors, 0 warnings\n", "", 1},
+        {"\xb0\x80\xa1" "b", "-:1:1: error: non-ASCII byte 0xb0\n-:1:2: error: non-ASCII byte 0x80\n"
+                            "-:1:3: error: non-ASCII byte 0xa1\n-: 3 errors, 0 warnings\n", "b", 1},
+        // Two bytes 0xA1..0xFE whose code has no character (GBK's, say) are
+        // one code all the same, as hzenc-dos reads them: kept, with a
+        // warning, and the pairing of what follows does not move.
+        {"\xaa\xa1", "-:1:1: error: 8-bit GB outside GB mode: 0xaa 0xa1\n-:1:1: warning: unassigned GB code 0xaa 0xa1\n"
+                     "-: 1 error, 1 warning\n", "~{*!~}", 1},
+        {"x \xb0\xa1\xa2\xa1\xb0\xa1\xb0\xa1 y\n", "-:1:3: error: 8-bit GB outside GB mode: 0xb0 0xa1\n"
+                                             "-:1:5: warning: unassigned GB code 0xa2 0xa1\n-: 1 error, 1 warning\n",
+         "x ~{0!\"!0!0!~} y\n", 1},
         // 8-bit GB text: one report and one run of HZ for the run of
         // characters; a stray byte after it is its own report.
         {"x\xb0\xa1\xb0\xa2y", "-:1:2: error: 8-bit GB outside GB mode: 0xb0 0xa1\n-: 1 error, 0 warnings\n",
@@ -95,9 +103,14 @@ TEST(HzcheckOutsideGBMode, ReportsAndRepairsEachDamage)
                                  "-:1:3: error: non-ASCII byte 0xff\n"
                                  "-:1:4: error: 8-bit GB outside GB mode: 0xb0 0xa1\n"
                                  "-: 3 errors, 0 warnings\n", "~{0!~}~{0!~}", 1},
-        // 0xFE 0xFD would be "~}": no character, so two stray bytes.
+        // 0xFE 0xFD would be "~}": no character, so two stray bytes, both
+        // dropped; the next pair is read from the byte after them.
         {"\xfe\xfd", "-:1:1: error: non-ASCII byte 0xfe\n-:1:2: error: non-ASCII byte 0xfd\n"
                      "-: 2 errors, 0 warnings\n", "", 1},
+        {"\xb0\xa1\xfe\xfd\xb0\xa1", "-:1:1: error: 8-bit GB outside GB mode: 0xb0 0xa1\n"
+                                     "-:1:3: error: non-ASCII byte 0xfe\n-:1:4: error: non-ASCII byte 0xfd\n"
+                                     "-:1:5: error: 8-bit GB outside GB mode: 0xb0 0xa1\n"
+                                     "-: 4 errors, 0 warnings\n", "~{0!~}~{0!~}", 1},
     });
 }
 
@@ -123,6 +136,17 @@ TEST(HzcheckInsideGBMode, ReportsAndRepairsEachDamage)
         {"~{\xb0\xa1\xb0" "0!~}", "-:1:3: error: 8-bit GB inside GB mode: 0xb0 0xa1\n"
                                   "-:1:5: error: GB code out of range: 0xb0 0x30\n-: 2 errors, 0 warnings\n",
          "~{0!0!~}", 1},
+        // A code without a character is one unit here too.
+        {"~{\xb0\xa1\xa2\xa1\xb0\xa1\xb0\xa1\xb0\xa1~}\n", "-:1:3: error: 8-bit GB inside GB mode: 0xb0 0xa1\n"
+                                                    "-:1:5: warning: unassigned GB code 0xa2 0xa1\n"
+                                                    "-: 1 error, 1 warning\n", "~{0!\"!0!0!0!~}\n", 1},
+        {"~{\xaa\xa1~}", "-:1:3: error: 8-bit GB inside GB mode: 0xaa 0xa1\n-:1:3: warning: unassigned GB code 0xaa 0xa1\n"
+                         "-: 1 error, 1 warning\n", "~{*!~}", 1},
+        // 0xFE 0xFD, which would read as "~}", is dropped whole.
+        {"~{\xb0\xa1\xfe\xfd\xb0\xa1~}", "-:1:3: error: 8-bit GB inside GB mode: 0xb0 0xa1\n"
+                                         "-:1:5: error: GB code out of range: 0xfe 0xfd\n"
+                                         "-:1:7: error: 8-bit GB inside GB mode: 0xb0 0xa1\n"
+                                         "-: 3 errors, 0 warnings\n", "~{0!0!~}", 1},
         {"~{0!0", "-:1:5: error: half GB code at end of input: 0x30\n-: 1 error, 0 warnings\n", "~{0!~}", 1},
     });
 }
@@ -246,7 +270,7 @@ TEST(HzcheckFiles, AReadErrorIsStatus2AndTheOtherFilesAreStillChecked)
     Folder d;
     std::string bad = d.file("bad.hz", "~}");
     std::string badReport = bad + ":1:1: error: \"~}\" outside GB mode\n" + bad + ": 1 error, 0 warnings\n";
-    EXPECT_EQ(runShell(program("hzcheck") + " - '" + bad + "' < /", ""),
+    EXPECT_EQ(runShell("\"$BIN/hzcheck\" - '" + bad + "' < /", ""),
               (Result{"", "-: read error: Is a directory\n" + badReport, 2}));
 
     int sv[2];
@@ -289,6 +313,9 @@ TEST(HzcheckCommandLine, FollowsTheGnuConventions)
     EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
     for (const char *option : {"-r, --repair", "-m, --max-lines=N", "--help", "--version", "Exit status"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    // A clean file gives no line at all, as the help says.
+    EXPECT_NE(help.out.find("a line with the counts for each file in which anything was found"), std::string::npos)
+        << help.out;
     // A long option may be shortened; --help ends the program at once.
     EXPECT_EQ(run("hzcheck", {"--he", "-x"}, ""), help);
     EXPECT_EQ(run("hzcheck", {"--version"}, ""), (Result{"hzcheck (hzfilters) 1.0.0\n", "", 0}));
@@ -298,11 +325,12 @@ TEST(HzcheckCommandLine, FollowsTheGnuConventions)
 // --- Properties on seeded random input ---------------------------------
 
 // A GB code that has a character, as 8-bit GB.
-std::string gbChar(Rng &rng)
+// (With assigned false: a code that has none, 0xFE 0xFD among them.)
+std::string gbChar(Rng &rng, bool assigned = true)
 {
     for (;;) {
         int row = pick(rng, 0x21, 0x7E), cell = pick(rng, 0x21, 0x7E);
-        if (hzcheck::gbAssigned(row, cell))
+        if (hzcheck::gbAssigned(row, cell) == assigned)
             return {(char)(row | 0x80), (char)(cell | 0x80)};
     }
 }
@@ -326,6 +354,39 @@ std::string gbText(Rng &rng)
         }
         if (pick(rng, 0, 9) > 0)
             s += '\n';
+    }
+    return s;
+}
+
+// 8-bit GB pasted into text, as files called GB hold it: runs of
+// characters, codes without a character (GBK's), stray bytes 0x80..0xFF,
+// escapes that put some of it in GB mode, codes in HZ and ASCII.
+std::string pasted(Rng &rng)
+{
+    std::string s;
+    for (int line = pick(rng, 1, 20); line > 0; line--) {
+        for (int n = pick(rng, 0, 40); n > 0; n--) {
+            int kind = pick(rng, 0, 19);
+            if (kind < 9) {
+                s += gbChar(rng);
+            } else if (kind < 11) {
+                s += gbChar(rng, false);
+            } else if (kind == 11) {
+                s += (char)pick(rng, 0x80, 0xFF);
+            } else if (kind == 12) {
+                s += "\xfe\xfd";
+            } else if (kind == 13) {
+                s += "~{";
+            } else if (kind == 14) {
+                s += "~}";
+            } else if (kind == 15) {
+                std::string c = gbChar(rng);
+                s += {(char)(c[0] & 0x7F), (char)(c[1] & 0x7F)};
+            } else {
+                s += (char)pick(rng, 0x20, 0x7E);
+            }
+        }
+        s += pick(rng, 0, 3) ? "\n" : "\r\n";
     }
     return s;
 }
@@ -400,15 +461,18 @@ TEST(HzcheckProperties, ValidHzFromTheEncodersPassesUntouched)
 }
 
 // Damaged HZ: valid HZ with bytes cut out, put in and changed, or now and
-// then bytes of any kind.
+// then bytes of any kind, or 8-bit GB pasted into it.
 std::string damaged(Rng &rng)
 {
     std::string s;
-    if (pick(rng, 0, 7) == 0) {
+    int kind = pick(rng, 0, 7);
+    if (kind == 0) {
         for (int n = pick(rng, 0, 300); n > 0; n--)
             s += (char)pick(rng, 0, 255);
         return s;
     }
+    if (kind == 1)
+        return pasted(rng);
     Result hz = run("hzenc-dos", pick(rng, 0, 1) ? std::vector<std::string>{"-t30"} : std::vector<std::string>{},
                     gbText(rng));
     s = hz.out;
@@ -441,12 +505,52 @@ std::vector<std::string> reportLines(const std::string &err)
     return lines;
 }
 
+// A report line, "-:LINE:COLUMN: error: MESSAGE" or "...: warning: ...".
+struct Report {
+    unsigned long line, column;
+    bool error;
+    std::string message;
+};
+
+bool readReport(const std::string &s, Report *r)
+{
+    int used = 0;
+    if (sscanf(s.c_str(), "-:%lu:%lu: %n", &r->line, &r->column, &used) != 2 || used == 0)
+        return false;
+    std::string rest = s.substr((size_t)used);
+    r->error = rest.rfind("error: ", 0) == 0;
+    if (!r->error && rest.rfind("warning: ", 0) != 0)
+        return false;
+    r->message = rest.substr(r->error ? 7 : 9);
+    return true;
+}
+
+// Whether message is prefix and then n bytes as "0xhh", one space between
+// them; if so, the bytes go to *bytes.
+bool namesBytes(const std::string &message, const std::string &prefix, size_t n, std::string *bytes)
+{
+    if (message.rfind(prefix, 0) != 0 || message.size() != prefix.size() + 5 * n - 1)
+        return false;
+    bytes->clear();
+    for (size_t k = 0; k < n; k++) {
+        size_t at = prefix.size() + 5 * k;
+        if (message.compare(at, 2, "0x") != 0 || !isxdigit((unsigned char)message[at + 2]) ||
+            !isxdigit((unsigned char)message[at + 3]) || (k + 1 < n && message[at + 4] != ' '))
+            return false;
+        *bytes += (char)std::stoul(message.substr(at + 2, 2), nullptr, 16);
+    }
+    return true;
+}
+
 // Only warnings for the codes kept, and the summary.
 bool onlyUnassignedWarnings(const std::string &err)
 {
-    for (const std::string &line : reportLines(err))
-        if (!std::regex_match(line, std::regex(R"(-:\d+:\d+: warning: unassigned GB code 0x.. 0x..)")))
+    std::string bytes;
+    for (const std::string &line : reportLines(err)) {
+        Report r;
+        if (!readReport(line, &r) || r.error || !namesBytes(r.message, "unassigned GB code ", 2, &bytes))
             return false;
+    }
     return true;
 }
 
@@ -487,32 +591,29 @@ size_t offsetOf(const std::string &s, unsigned long line, unsigned long column)
     return at < s.size() && (end == std::string::npos || at <= end) ? at : std::string::npos;
 }
 
-unsigned hexByte(const std::string &s)
-{
-    return (unsigned)std::stoul(s, nullptr, 16);
-}
-
 // The bytes at at must be what the message names.
 void expectNamedBytes(const std::string &in, size_t at, const std::string &message)
 {
     auto bytesAre = [&](const std::string &b) { return in.compare(at, b.size(), b) == 0; };
-    std::smatch m;
-    if (std::regex_match(message, m, std::regex(R"re(unknown escape "~(.)")re"))) {
-        EXPECT_TRUE(bytesAre("~" + m[1].str()));
-    } else if (std::regex_match(message, m, std::regex(R"re(unknown escape: "~" and byte 0x(..))re"))) {
-        EXPECT_TRUE(bytesAre("~"s + (char)hexByte(m[1])));
+    std::string b;
+    if (message.size() == 19 && message.rfind("unknown escape \"~", 0) == 0 && message[18] == '"') {
+        EXPECT_TRUE(bytesAre("~"s + message[17]));
+    } else if (namesBytes(message, "unknown escape: \"~\" and byte ", 1, &b)) {
+        EXPECT_TRUE(bytesAre("~" + b));
     } else if (message == "soft line break damaged by CR LF") {
         EXPECT_TRUE(bytesAre("~\r\n"));
     } else if (message == "\"~}\" outside GB mode") {
         EXPECT_TRUE(bytesAre("~}"));
     } else if (message == "\"~\" at end of input") {
         EXPECT_TRUE(bytesAre("~") && at + 1 == in.size());
-    } else if (std::regex_match(message, m, std::regex(R"(non-ASCII byte 0x(..))"))) {
-        EXPECT_TRUE(bytesAre(std::string(1, (char)hexByte(m[1]))) && hexByte(m[1]) >= 0x80);
-    } else if (std::regex_match(message, m, std::regex(R"((8-bit GB (in|out)side GB mode|GB code out of range|unassigned GB code):? 0x(..) 0x(..))"))) {
-        EXPECT_TRUE(bytesAre({(char)hexByte(m[3]), (char)hexByte(m[4])}));
-    } else if (std::regex_match(message, m, std::regex(R"(half GB code at end of input: 0x(..))"))) {
-        EXPECT_TRUE(bytesAre(std::string(1, (char)hexByte(m[1]))) && at + 1 == in.size());
+    } else if (namesBytes(message, "non-ASCII byte ", 1, &b)) {
+        EXPECT_TRUE(bytesAre(b) && (unsigned char)b[0] >= 0x80);
+    } else if (namesBytes(message, "8-bit GB inside GB mode: ", 2, &b) ||
+               namesBytes(message, "8-bit GB outside GB mode: ", 2, &b) ||
+               namesBytes(message, "GB code out of range: ", 2, &b) || namesBytes(message, "unassigned GB code ", 2, &b)) {
+        EXPECT_TRUE(bytesAre(b));
+    } else if (namesBytes(message, "half GB code at end of input: ", 1, &b)) {
+        EXPECT_TRUE(bytesAre(b) && at + 1 == in.size());
     } else if (message == "GB mode open at line end") {
         EXPECT_TRUE(bytesAre("\n") || bytesAre("\r"));
     } else if (message == "GB mode not closed at end of input") {
@@ -524,20 +625,66 @@ void expectNamedBytes(const std::string &in, size_t at, const std::string &messa
 
 TEST(HzcheckProperties, EveryReportNamesTheBytesAtItsLineAndColumn)
 {
-    const std::regex report(R"(-:(\d+):(\d+): (error|warning): (.*))");
     for (unsigned seed = 1; seed <= 60; seed++) {
         Rng rng(seed + 1000);
         std::string in = damaged(rng);
         Result r = run("hzcheck", {"-m999"}, in);
         for (const std::string &line : reportLines(r.err)) {
-            std::smatch m;
-            ASSERT_TRUE(std::regex_match(line, m, report)) << line;
-            size_t at = offsetOf(in, std::stoul(m[1]), std::stoul(m[2]));
+            Report report;
+            ASSERT_TRUE(readReport(line, &report)) << line;
+            size_t at = offsetOf(in, report.line, report.column);
             ASSERT_NE(at, std::string::npos) << line << " in " << shown(in);
             SCOPED_TRACE(line + " in " + shown(in));
-            expectNamedBytes(in, at, m[4]);
+            expectNamedBytes(in, at, report.message);
         }
     }
+}
+
+// The offsets in in of the reports in err.
+std::vector<size_t> reportOffsets(const std::string &in, const std::string &err)
+{
+    std::vector<size_t> at;
+    for (const std::string &line : reportLines(err)) {
+        Report r;
+        EXPECT_TRUE(readReport(line, &r)) << line;
+        at.push_back(offsetOf(in, r.line, r.column));
+    }
+    return at;
+}
+
+// Repairs in and holds the repair to what tests/kept.h says it must keep;
+// gives how many characters that checked, 8-bit pairs and GB codes.
+std::pair<size_t, size_t> expectKept(const std::string &in)
+{
+    Result r = run("hzcheck", {"-rm999999"}, in);
+    Result d = run("hzdec-dos", {}, r.out);
+    EXPECT_EQ(d.err, "") << shown(r.out);
+    std::vector<kept::Character> chars = kept::unreported(kept::characters(in), reportOffsets(in, r.err));
+    kept::Marked m = kept::withMarkers(in, chars, d.out);
+    Result marked = run("hzdec-dos", {}, run("hzcheck", {"-rm999999"}, m.in).out);
+    EXPECT_EQ(kept::markersInPlace(d.out, marked.out, m), "")
+        << "input " << shown(in) << "\nreports " << r.err << "with markers " << shown(m.in);
+    size_t eightBit = (size_t)std::count_if(m.chars.begin(), m.chars.end(),
+                                            [](const kept::Character &c) { return c.eightBit; });
+    return {eightBit, m.chars.size() - eightBit};
+}
+
+TEST(HzcheckProperties, ARepairChangesNoCharacterThatNoReportNames)
+{
+    // A code without a character among 8-bit GB, outside GB mode and in it.
+    const std::string gb = "\xb0\xa1\xa2\xa1\xb0\xa1\xb0\xa1\xb0\xa1";
+    for (const std::string &in : {"x " + gb + " y\n", "~{" + gb + "~}\n"})
+        EXPECT_EQ(expectKept(in).first, 3u) << shown(in);
+    size_t eightBit = 0, codes = 0;
+    for (unsigned seed = 1; seed <= 60; seed++) {
+        Rng rng(seed + 3000);
+        std::pair<size_t, size_t> n = expectKept(seed % 2 ? pasted(rng) : damaged(rng));
+        eightBit += n.first;
+        codes += n.second;
+    }
+    // The inputs hold many characters of both kinds away from the damage.
+    EXPECT_GT(eightBit, 1000u);
+    EXPECT_GT(codes, 1000u);
 }
 
 // The block loop of each kernel against the one-byte step, in-process, over

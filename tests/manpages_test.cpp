@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -53,9 +52,17 @@ std::vector<std::string> words(const std::string &s)
     return w;
 }
 
-// The targets of the build (the eight programs, the library "gbcode" and the
-// table "programs") and the files each is built from, as CMake lists them, with the headers of the
-// folders these are in.
+std::string squeezed(const std::string &s)
+{
+    std::string r;
+    for (const std::string &w : words(s))
+        r += (r.empty() ? "" : " ") + w;
+    return r;
+}
+
+// The targets of the build (the programs, the library "gbcode" and the
+// table "programs") and the files each is built from, as CMake lists them,
+// with the headers of the folders these are in.
 std::map<std::string, std::vector<std::string>> buildSources()
 {
     std::map<std::string, std::vector<std::string>> targets;
@@ -83,6 +90,50 @@ const std::map<std::string, std::vector<std::string>> &targets()
 {
     static const std::map<std::string, std::vector<std::string>> t = buildSources();
     return t;
+}
+
+// The scanning of C++ text below is by hand: std::regex makes g++ 12 warn
+// (-Wmaybe-uninitialized, inside std::function) in the sanitizer build.
+bool wordChar(char c)
+{
+    return isalnum((unsigned char)c) || c == '_';
+}
+
+bool identifierStart(char c)
+{
+    return isalpha((unsigned char)c) || c == '_';
+}
+
+size_t skipSpaces(const std::string &s, size_t i)
+{
+    while (i < s.size() && isspace((unsigned char)s[i]))
+        i++;
+    return i;
+}
+
+// Whether an identifier starts at s[i] (and not in the middle of a word).
+bool wordAt(const std::string &s, size_t i)
+{
+    return i < s.size() && identifierStart(s[i]) && (i == 0 || !wordChar(s[i - 1]));
+}
+
+// The end of the string literal that begins at the quote s[i] (the index
+// after its closing quote), or npos when it is not closed.
+size_t literalEnd(const std::string &s, size_t i)
+{
+    for (size_t j = i + 1; j < s.size(); j += s[j] == '\\' ? 2u : 1u)
+        if (s[j] == '"')
+            return j + 1;
+    return std::string::npos;
+}
+
+// The identifier that ends at s[end] (exclusive), or "".
+std::string identifierBefore(const std::string &s, size_t end)
+{
+    size_t start = end;
+    while (start > 0 && wordChar(s[start - 1]))
+        start--;
+    return start < end && identifierStart(s[start]) ? s.substr(start, end - start) : "";
 }
 
 // C++ text without its comments; string and character literals are kept.
@@ -119,23 +170,45 @@ struct Function {
     std::string body;
 };
 
+// The head of a definition on one line: at the left margin a type (no ";",
+// "=" or "(" in it), the name, the parameters in parentheses and at most
+// "const" after them. Each parameter's name is the identifier it ends with.
+bool definitionHead(const std::string &line, Function *f)
+{
+    if (line.empty() || !(identifierStart(line[0]) || line[0] == '['))
+        return false;
+    size_t open = line.find('(');
+    size_t close = open == std::string::npos ? open : line.find(')', open);
+    if (close == std::string::npos || line.find_first_of(";=") < open)
+        return false;
+    std::string after = squeezed(line.substr(close + 1));
+    size_t end = open;
+    while (end > 0 && isspace((unsigned char)line[end - 1]))
+        end--;
+    f->name = identifierBefore(line, end);
+    if (f->name.empty() || (after != "" && after != "const"))
+        return false;
+    f->params.clear();
+    std::istringstream params(line.substr(open + 1, close - open - 1));
+    for (std::string param; std::getline(params, param, ',');) {
+        std::string name = identifierBefore(param, param.find_last_not_of(" \t") + 1);
+        if (!name.empty())
+            f->params.push_back(name);
+    }
+    return true;
+}
+
 // Definitions start at the left margin ("int main(int argc, char **argv)")
 // and end at the first line that is a lone "}", as in all our sources.
 std::vector<Function> functions(const std::string &text)
 {
     std::vector<Function> found;
     std::istringstream in(withoutComments(text));
-    std::regex head(R"(^[A-Za-z_\[][^;=(]*\b([A-Za-z_]\w*)\s*\(([^)]*)\)\s*(const)?\s*$)");
-    std::regex param(R"(([A-Za-z_]\w*)\s*(,|$))");
     Function *open = nullptr;
     for (std::string line; std::getline(in, line);) {
-        std::smatch m;
-        if (!open && std::regex_match(line, m, head)) {
-            found.push_back({m[1], {}, ""});
-            std::string params = m[2];
-            for (auto p = std::sregex_iterator(params.begin(), params.end(), param);
-                 p != std::sregex_iterator(); ++p)
-                found.back().params.push_back((*p)[1]);
+        Function f;
+        if (!open && definitionHead(line, &f)) {
+            found.push_back(f);
             open = &found.back();
         } else if (open) {
             open->body += line + "\n";
@@ -170,15 +243,56 @@ struct StderrUse {
     std::vector<std::string> unreadable;  // writes whose text is not a literal
 };
 
-const std::regex writeToStderr(
-    R"re(\b(putMessage|putString|putBytes)\s*\(\s*&stdErr\s*,\s*((?:"(?:[^"\\]|\\.)*"\s*)+|[^,)]*))re");
-const std::regex literal(R"lit("((?:[^"\\]|\\.)*)")lit");
-
+// The string literals in s, unescaped.
 std::vector<std::string> literalsIn(const std::string &s)
 {
     std::vector<std::string> found;
-    for (auto m = std::sregex_iterator(s.begin(), s.end(), literal); m != std::sregex_iterator(); ++m)
-        found.push_back(unescaped((*m)[1]));
+    for (size_t i = s.find('"'); i != std::string::npos; i = s.find('"', i)) {
+        size_t end = literalEnd(s, i);
+        if (end == std::string::npos)
+            break;
+        found.push_back(unescaped(s.substr(i + 1, end - i - 2)));
+        i = end;
+    }
+    return found;
+}
+
+// Where the call of name begins at body[i]: the index after its "(", or
+// npos.
+size_t callAt(const std::string &body, size_t i, const std::string &name)
+{
+    if (!wordAt(body, i) || body.compare(i, name.size(), name) != 0)
+        return std::string::npos;
+    size_t j = skipSpaces(body, i + name.size());
+    return j < body.size() && body[j] == '(' ? j + 1 : std::string::npos;
+}
+
+// A write to standard error: putMessage, putString or putBytes on &stdErr,
+// the call as it stands up to its text, and the text: a run of string
+// literals, or else the argument up to a comma or parenthesis.
+struct StderrWrite {
+    std::string call, arg;
+};
+
+std::vector<StderrWrite> stderrWrites(const std::string &body)
+{
+    std::vector<StderrWrite> found;
+    for (size_t i = 0; i < body.size(); i++) {
+        for (const char *name : {"putMessage", "putString", "putBytes"}) {
+            size_t j = callAt(body, i, name);
+            if (j == std::string::npos || body.compare(skipSpaces(body, j), 7, "&stdErr") != 0)
+                continue;
+            j = skipSpaces(body, skipSpaces(body, j) + 7);
+            if (j == body.size() || body[j] != ',')
+                continue;
+            size_t arg = skipSpaces(body, j + 1), end = arg;
+            while (end < body.size() && body[end] == '"' && literalEnd(body, end) != std::string::npos)
+                end = skipSpaces(body, literalEnd(body, end));
+            if (end == arg)
+                end = std::min(body.find_first_of(",)", arg), body.size());
+            found.push_back({body.substr(i, end - i), body.substr(arg, end - arg)});
+        }
+    }
     return found;
 }
 
@@ -187,9 +301,8 @@ std::set<std::string> forwarders(const std::vector<Function> &fs)
 {
     std::set<std::string> names;
     for (const Function &f : fs)
-        for (auto m = std::sregex_iterator(f.body.begin(), f.body.end(), writeToStderr);
-             m != std::sregex_iterator(); ++m)
-            if (!f.params.empty() && (*m)[2] == f.params[0])
+        for (const StderrWrite &w : stderrWrites(f.body))
+            if (!f.params.empty() && w.arg == f.params[0])
                 names.insert(f.name);
     return names;
 }
@@ -197,20 +310,21 @@ std::set<std::string> forwarders(const std::vector<Function> &fs)
 StderrUse stderrUse(const Function &f, const std::set<std::string> &forwarding)
 {
     StderrUse use;
-    for (auto m = std::sregex_iterator(f.body.begin(), f.body.end(), writeToStderr);
-         m != std::sregex_iterator(); ++m) {
-        std::string arg = (*m)[2];
-        std::vector<std::string> lits = literalsIn(arg);
+    for (const StderrWrite &w : stderrWrites(f.body)) {
+        std::vector<std::string> lits = literalsIn(w.arg);
         if (!lits.empty())
             use.formats.push_back(lits[0]);
-        else if (!(forwarding.count(f.name) && arg == f.params[0]) && arg.rfind("strerror(", 0) != 0)
-            use.unreadable.push_back(f.name + ": " + m->str());
+        else if (!(forwarding.count(f.name) && w.arg == f.params[0]) && w.arg.rfind("strerror(", 0) != 0)
+            use.unreadable.push_back(f.name + ": " + w.call);
     }
     for (const std::string &name : forwarding) {
-        std::regex call("\\b" + name + R"re(\s*\(\s*"((?:[^"\\]|\\.)*)")re");
-        for (auto m = std::sregex_iterator(f.body.begin(), f.body.end(), call);
-             m != std::sregex_iterator(); ++m)
-            use.formats.push_back(unescaped((*m)[1]) + "%s");  // then the error text
+        for (size_t i = 0; i < f.body.size(); i++) {
+            size_t j = callAt(f.body, i, name);
+            j = j == std::string::npos ? j : skipSpaces(f.body, j);
+            if (j != std::string::npos && f.body[j] == '"' && literalEnd(f.body, j) != std::string::npos)
+                use.formats.push_back(literalsIn(f.body.substr(j, literalEnd(f.body, j) - j))[0] +
+                                      "%s");  // then the error text
+        }
     }
     return use;
 }
@@ -218,19 +332,58 @@ StderrUse stderrUse(const Function &f, const std::set<std::string> &forwarding)
 std::set<std::string> calledIn(const std::string &body)
 {
     std::set<std::string> names;
-    std::regex call(R"(\b([A-Za-z_]\w*)\s*\()");
-    for (auto m = std::sregex_iterator(body.begin(), body.end(), call); m != std::sregex_iterator(); ++m)
-        names.insert((*m)[1]);
+    for (size_t i = 0; i < body.size(); i++) {
+        if (!wordAt(body, i))
+            continue;
+        size_t end = i;
+        while (end < body.size() && wordChar(body[end]))
+            end++;
+        size_t j = skipSpaces(body, end);
+        if (j < body.size() && body[j] == '(')
+            names.insert(body.substr(i, end - i));
+        i = end - 1;
+    }
     return names;
 }
 
 std::set<std::string> namesIn(const std::string &text)
 {
     std::set<std::string> names;
-    std::regex name(R"(\b[A-Za-z_]\w*)");
-    for (auto m = std::sregex_iterator(text.begin(), text.end(), name); m != std::sregex_iterator(); ++m)
-        names.insert(m->str());
+    for (size_t i = 0; i < text.size(); i++) {
+        if (!wordAt(text, i))
+            continue;
+        size_t end = i;
+        while (end < text.size() && wordChar(text[end]))
+            end++;
+        names.insert(text.substr(i, end - i));
+        i = end - 1;
+    }
     return names;
+}
+
+// The identifier (or with qualified, a name with "::" in it) that starts at
+// s[i], or "" when none does; *end is the index after it.
+std::string identifierAt(const std::string &s, size_t i, size_t *end, bool qualified = false)
+{
+    if (!wordAt(s, i))
+        return "";
+    size_t j = i;
+    while (j < s.size() && (wordChar(s[j]) || (qualified && s[j] == ':')))
+        j++;
+    *end = j;
+    return s.substr(i, j - i);
+}
+
+// The index after the array bounds ("[94][12]") and spaces from s[i] on.
+size_t skipBounds(const std::string &s, size_t i)
+{
+    for (i = skipSpaces(s, i); i < s.size() && s[i] == '['; i = skipSpaces(s, i)) {
+        size_t close = s.find(']', i);
+        if (close == std::string::npos)
+            return s.size();
+        i = close + 1;
+    }
+    return i;
 }
 
 // The text from the brace at open to its match, and the pieces it holds
@@ -263,19 +416,48 @@ struct Data {
     std::vector<std::set<std::string>> elements;
 };
 
+// A definition "[static|inline|extern|const|constexpr ...] TYPE NAME[..] = {"
+// at s[at]: its type and name, and the index of its brace; false if none.
+bool dataHead(const std::string &s, size_t at, std::string *type, std::string *name, size_t *brace)
+{
+    static const std::set<std::string> qualifiers = {"static", "inline", "extern", "const", "constexpr"};
+    size_t i = at, end = 0;
+    std::string word = identifierAt(s, i, &end, true);
+    while (qualifiers.count(word) && end < s.size() && isspace((unsigned char)s[end])) {
+        i = skipSpaces(s, end);
+        word = identifierAt(s, i, &end, true);
+    }
+    if (word.empty() || end >= s.size() || !isspace((unsigned char)s[end]))
+        return false;
+    *type = word;
+    *name = identifierAt(s, skipSpaces(s, end), &end);
+    if (name->empty() || name->find(':') != std::string::npos)
+        return false;
+    i = skipBounds(s, end);
+    if (i >= s.size() || s[i] != '=')
+        return false;
+    i = skipSpaces(s, i + 1);
+    if (i >= s.size() || s[i] != '{')
+        return false;
+    *brace = i;
+    return true;
+}
+
 std::map<std::string, Data> dataIn(const std::string &text)
 {
     std::map<std::string, Data> found;
     std::string plain = withoutComments(text);
-    std::regex head(R"((?:(?:static|inline|extern|const|constexpr)\s+)*([A-Za-z_][\w:]*)\s+([A-Za-z_]\w*)\s*(?:\[[^\]]*\])*\s*=\s*\{)");
-    for (auto m = std::sregex_iterator(plain.begin(), plain.end(), head); m != std::sregex_iterator(); ++m) {
-        size_t at = (size_t)m->position(0);
-        if (at > 0 && plain[at - 1] != '\n')
-            continue;
-        Data &d = found[(*m)[2]];
-        d.type = (*m)[1];
-        for (const std::string &e : braced(plain, at + (size_t)m->length(0) - 1, ','))
-            d.elements.push_back(namesIn(e));
+    for (size_t at = 0; at < plain.size(); at = plain.find('\n', at) + 1) {
+        std::string type, name;
+        size_t brace;
+        if (dataHead(plain, at, &type, &name, &brace)) {
+            Data &d = found[name];
+            d.type = type;
+            for (const std::string &e : braced(plain, brace, ','))
+                d.elements.push_back(namesIn(e));
+        }
+        if (plain.find('\n', at) == std::string::npos)
+            break;
     }
     return found;
 }
@@ -287,29 +469,67 @@ struct Field {
     bool function;
 };
 
+// The name of a function-pointer field "(*name)" in decl, or "".
+std::string functionField(const std::string &decl)
+{
+    for (size_t open = decl.find('('); open != std::string::npos; open = decl.find('(', open + 1)) {
+        size_t i = skipSpaces(decl, open + 1), end = 0;
+        if (i >= decl.size() || decl[i] != '*')
+            continue;
+        std::string name = identifierAt(decl, skipSpaces(decl, i + 1), &end);
+        if (!name.empty() && skipSpaces(decl, end) < decl.size() && decl[skipSpaces(decl, end)] == ')')
+            return name;
+    }
+    return "";
+}
+
+// The name that a declarator ends with, array bounds and spaces after it
+// left out ("unsigned char buf[N]" gives "buf"), or "".
+std::string declaredName(const std::string &part)
+{
+    size_t end = part.size();
+    for (;;) {
+        while (end > 0 && isspace((unsigned char)part[end - 1]))
+            end--;
+        if (end == 0 || part[end - 1] != ']')
+            break;
+        size_t open = part.rfind('[', end - 1);
+        if (open == std::string::npos)
+            return "";
+        end = open;
+    }
+    return identifierBefore(part, end);
+}
+
 std::map<std::string, std::vector<Field>> structsIn(const std::string &text)
 {
     std::map<std::string, std::vector<Field>> found;
     std::string plain = withoutComments(text);
-    std::regex head(R"(struct\s+([A-Za-z_]\w*)\s*\{)");
-    std::regex function(R"(\(\s*\*\s*([A-Za-z_]\w*)\s*\))");
-    std::regex declarator(R"(([A-Za-z_]\w*)\s*(?:\[[^\]]*\]\s*)*$)");
-    for (auto m = std::sregex_iterator(plain.begin(), plain.end(), head); m != std::sregex_iterator(); ++m) {
-        size_t at = (size_t)m->position(0);
-        if (at > 0 && plain[at - 1] != '\n')
-            continue;
-        std::vector<Field> &fields = found[(*m)[1]];
-        for (const std::string &decl : braced(plain, at + (size_t)m->length(0) - 1, ';')) {
-            std::smatch f;
-            if (std::regex_search(decl, f, function)) {
-                fields.push_back({f[1], true});
-                continue;
+    for (size_t at = 0; at < plain.size(); at = plain.find('\n', at) + 1) {
+        size_t end = 0;
+        std::string name;
+        if (plain.compare(at, 6, "struct") == 0 && at + 6 < plain.size() &&
+            isspace((unsigned char)plain[at + 6]))
+            name = identifierAt(plain, skipSpaces(plain, at + 6), &end);
+        size_t brace = name.empty() ? plain.size() : skipSpaces(plain, end);
+        if (brace < plain.size() && plain[brace] == '{') {
+            std::vector<Field> &fields = found[name];
+            for (const std::string &decl : braced(plain, brace, ';')) {
+                std::string f = functionField(decl);
+                if (!f.empty()) {
+                    fields.push_back({f, true});
+                    continue;
+                }
+                std::istringstream parts(decl);
+                for (std::string part; std::getline(parts, part, ',');) {
+                    std::string n = declaredName(part);
+                    if (!n.empty())
+                        fields.push_back({n, false});
+                }
             }
-            std::istringstream parts(decl);
-            for (std::string part; std::getline(parts, part, ',');)
-                if (std::regex_search(part, f, declarator))
-                    fields.push_back({f[1], false});
         }
+        if (plain.find('\n', at) == std::string::npos)
+            break;
     }
     return found;
 }
@@ -389,17 +609,12 @@ StderrUse programMessages(const std::vector<std::string> &own)
     return use;
 }
 
-std::string squeezed(const std::string &s)
-{
-    std::string r;
-    for (const std::string &w : words(s))
-        r += (r.empty() ? "" : " ") + w;
-    return r;
-}
-
 // A message format as a pattern over the rendered page: its fixed text as it
 // stands, and each run of conversions (%s, %c, %2x, %llu) as one word, the name the
-// page gives to the value ("xx", "error text", "program").
+// page gives to the value ("xx", "error text", "program"). It is written as
+// a regular expression of the simplest kind, which found() reads: "\S+" one
+// or more bytes other than white space, "\x" the byte x, and any other byte
+// itself.
 std::string pattern(const std::string &format)
 {
     std::string fixed = format;
@@ -428,6 +643,31 @@ std::string pattern(const std::string &format)
             p += fixed[i];
     }
     return squeezed(p);
+}
+
+// Whether text from at on begins with what the pattern p matches from k on.
+bool matchesAt(const std::string &text, size_t at, const std::string &p, size_t k)
+{
+    if (k == p.size())
+        return true;
+    if (p.compare(k, 3, "\\S+") == 0) {
+        for (size_t end = at; end < text.size() && !isspace((unsigned char)text[end]); end++)
+            if (matchesAt(text, end + 1, p, k + 3))
+                return true;
+        return false;
+    }
+    if (p[k] == '\\' && k + 1 < p.size())
+        k++;
+    return at < text.size() && text[at] == p[k] && matchesAt(text, at + 1, p, k + 1);
+}
+
+// Whether the pattern p matches anywhere in text.
+bool found(const std::string &text, const std::string &p)
+{
+    for (size_t at = 0; at <= text.size(); at++)
+        if (matchesAt(text, at, p, 0))
+            return true;
+    return false;
 }
 
 // The page as plain text, one line per paragraph and no hyphenation, cut
@@ -518,7 +758,7 @@ TEST(ManualPages, EveryMessageTheSourceCanWriteIsInDiagnostics)
         ASSERT_FALSE(use.formats.empty()) << p.first;
         std::string diagnostics = sections(p.first)["DIAGNOSTICS"];
         for (const std::string &format : use.formats)
-            EXPECT_TRUE(std::regex_search(diagnostics, std::regex(pattern(format))))
+            EXPECT_TRUE(found(diagnostics, pattern(format)))
                 << p.first << " can write \"" << shown(format) << "\", which its page does not show as "
                 << pattern(format);
     }
@@ -566,7 +806,8 @@ TEST(ManualPages, DiagnosticsNameOnlyMessagesTheProgramsWrite)
         ASSERT_FALSE(name.empty()) << p.first;
         std::vector<std::string> formats;
         std::string names = name[0].substr(0, name[0].find(" \\-"));
-        for (const std::string &n : words(std::regex_replace(names, std::regex(","), " "))) {
+        std::replace(names.begin(), names.end(), ',', ' ');
+        for (const std::string &n : words(names)) {
             ASSERT_TRUE(programs().count(n)) << p.first << " names " << n;
             for (const std::string &f : programMessages(programs().at(n)).formats)
                 formats.push_back(f);
@@ -577,7 +818,7 @@ TEST(ManualPages, DiagnosticsNameOnlyMessagesTheProgramsWrite)
                 continue;
             std::string tag = plainRoff(diagnostics[i + 1]);
             bool known = std::any_of(formats.begin(), formats.end(), [&](const std::string &f) {
-                return std::regex_search(tag, std::regex("^" + pattern(f)));
+                return matchesAt(tag, 0, pattern(f), 0);
             });
             EXPECT_TRUE(known) << p.first << " lists \"" << tag << "\", which no program of its page writes";
         }
@@ -611,6 +852,13 @@ TEST(ManualPages, MessagesAreReadFromTheSources)
     EXPECT_EQ(use.formats, std::vector<std::string>{"GB code out of range: %c%c (hex: %2x%2x)\n"});
     EXPECT_EQ(pattern("ignored: %2x%2x (%s)\n"), R"(ignored: \S+ \(\S+\))");
     EXPECT_EQ(pattern("%s:%llu:%llu: at 0x%02x\n"), R"(\S+:\S+:\S+: at 0x\S+)");
+    // The patterns on the page's text: a value is a word, the rest is as it stands.
+    const std::string ignored = pattern("ignored: %2x%2x (%s)\n");
+    EXPECT_TRUE(found("the message ignored: rrcc (text) and", ignored));
+    EXPECT_FALSE(found("ignored: rr cc (text)", ignored));
+    EXPECT_FALSE(found("ignored: rrcc text", ignored));
+    EXPECT_TRUE(matchesAt("ignored: xx (y)", 0, ignored, 0));
+    EXPECT_FALSE(matchesAt("so ignored: xx (y)", 0, ignored, 0));
     // An encoding's input step is reached through its description by the
     // encoder that names it, and not by a decoder of the same encoding.
     auto writes = [](const std::string &name, const std::string &format) {
@@ -620,6 +868,12 @@ TEST(ManualPages, MessagesAreReadFromTheSources)
     EXPECT_TRUE(writes("hzenc-mac", "ignored user defined SGB code: %2x%2x\n"));
     EXPECT_FALSE(writes("hzenc-dos", "ignored user defined SGB code: %2x%2x\n"));
     EXPECT_FALSE(writes("hzdec-mac", "ignored non-Ascii character: %2x\n"));
+    // The report of the pair encodings is theirs, although the encoders'
+    // common step takes their lead bytes itself.
+    EXPECT_TRUE(writes("hzenc-dos", "ignored non-Ascii character: %2x\n"));
+    EXPECT_TRUE(writes("hzenc-utf8", "ignored invalid UTF-8 byte: %2x\n"));
+    EXPECT_FALSE(writes("hzenc-utf8", "ignored non-Ascii character: %2x\n"));
+    EXPECT_FALSE(writes("hzdec-utf8", "ignored character without a GB code: U+%04X\n"));
 }
 
 }  // namespace

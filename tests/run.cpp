@@ -1,6 +1,7 @@
 // Process runner for the end-to-end tests.
 #include "run.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -21,14 +22,15 @@ std::string program(const std::string &name)
     return std::string(HZ_BIN_DIR) + "/" + name;
 }
 
-static std::string tempFile(const std::string &contents)
+int tempFile(const std::string &contents)
 {
     char path[] = "/tmp/hztest-XXXXXX";
-    int fd = mkstemp(path);
+    int fd = mkostemp(path, O_CLOEXEC);
     if (fd < 0) {
         perror("mkstemp");
         abort();
     }
+    unlink(path);
     size_t done = 0;
     while (done < contents.size()) {
         ssize_t k = write(fd, contents.data() + done, contents.size() - done);
@@ -38,34 +40,39 @@ static std::string tempFile(const std::string &contents)
         }
         done += (size_t)k;
     }
-    close(fd);
-    return path;
+    lseek(fd, 0, SEEK_SET);
+    return fd;
 }
 
-static std::string slurp(const std::string &path)
+std::string fileContents(int fd)
 {
     std::string s;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return s;
     char buf[65536];
-    size_t k;
-    while ((k = fread(buf, 1, sizeof buf, f)) > 0)
-        s.append(buf, k);
-    fclose(f);
-    return s;
+    for (off_t at = 0;;) {
+        ssize_t k = pread(fd, buf, sizeof buf, at);
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k <= 0)
+            return s;
+        s.append(buf, (size_t)k);
+        at += k;
+    }
 }
 
 // Starts argv with the given descriptors as its standard streams, in a
 // process group of its own so that the hang guard can end a whole pipeline.
-// SIGPIPE has its default action in the child whatever the test process
-// does with it. All other descriptors of the test are close-on-exec.
+// SIGPIPE has its default action in the child, and no signal is blocked
+// there, whatever the test process or the one that runs the tests does with
+// them. All other descriptors of the test are close-on-exec.
 static pid_t spawn(const std::vector<std::string> &argv, int in, int out, int err)
 {
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
         signal(SIGPIPE, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(126);
         std::vector<char *> args;
@@ -108,29 +115,15 @@ static int waitGuarded(pid_t pid, Clock::time_point deadline)
     return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
 }
 
-static int openFile(const std::string &path, int flags)
-{
-    int fd = open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) {
-        perror(path.c_str());
-        abort();
-    }
-    return fd;
-}
-
 static Result runArgv(const std::vector<std::string> &argv, const std::string &input)
 {
-    std::string in = tempFile(input), out = tempFile(""), err = tempFile("");
-    int i = openFile(in, O_RDONLY), o = openFile(out, O_WRONLY | O_TRUNC), e = openFile(err, O_WRONLY | O_TRUNC);
-    pid_t pid = spawn(argv, i, o, e);
-    close(i);
-    close(o);
-    close(e);
+    int in = tempFile(input), out = tempFile(""), err = tempFile("");
+    pid_t pid = spawn(argv, in, out, err);
     int status = waitGuarded(pid, guardDeadline());
-    Result r{slurp(out), slurp(err), status};
-    unlink(in.c_str());
-    unlink(out.c_str());
-    unlink(err.c_str());
+    Result r{fileContents(out), fileContents(err), status};
+    close(in);
+    close(out);
+    close(err);
     return r;
 }
 
@@ -155,22 +148,25 @@ Proc start(const std::string &name, const std::vector<std::string> &args, int st
         perror("pipe");
         abort();
     }
-    Proc p{-1, inPipe[1], outPipe[0], tempFile(""), ""};
-    int e = mergeErr ? outPipe[1] : openFile(p.errPath, O_WRONLY | O_TRUNC);
+    Proc p{-1, inPipe[1], outPipe[0], mergeErr ? -1 : tempFile(""), ""};
+    int e = mergeErr ? outPipe[1] : p.err;
     std::vector<std::string> argv{program(name)};
     argv.insert(argv.end(), args.begin(), args.end());
     p.pid = spawn(argv, stdinFd < 0 ? inPipe[0] : stdinFd, outPipe[1], e);
     if (stdinFd < 0)
         close(inPipe[0]);
     close(outPipe[1]);
-    if (!mergeErr)
-        close(e);
     return p;
 }
 
 pid_t startOn(const std::string &name, const std::vector<std::string> &args, int in, int out, int err)
 {
-    std::vector<std::string> argv{program(name)};
+    return startPathOn(program(name), args, in, out, err);
+}
+
+pid_t startPathOn(const std::string &path, const std::vector<std::string> &args, int in, int out, int err)
+{
+    std::vector<std::string> argv{path};
     argv.insert(argv.end(), args.begin(), args.end());
     return spawn(argv, in, out, err);
 }
@@ -248,8 +244,9 @@ Result finish(Proc &p)
     }
     close(p.out);
     int status = waitGuarded(p.pid, deadline);
-    Result r{p.got, slurp(p.errPath), status};
-    unlink(p.errPath.c_str());
+    Result r{p.got, p.err >= 0 ? fileContents(p.err) : "", status};
+    if (p.err >= 0)
+        close(p.err);
     return r;
 }
 

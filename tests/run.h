@@ -36,7 +36,7 @@ struct Proc {
     pid_t pid;
     int in;           // the write end of its standard input (-1 once closed)
     int out;          // the read end of its standard output
-    std::string errPath;
+    int err;          // the file its standard error goes to (-1 when merged)
     std::string got;  // standard output read so far
 };
 
@@ -53,6 +53,17 @@ Proc start(const std::string &name, const std::vector<std::string> &args, int st
 // hang guard.
 pid_t startOn(const std::string &name, const std::vector<std::string> &args, int in, int out, int err);
 int waitFor(pid_t pid);
+
+// The same for the program at path, which need not be one of the built ones
+// (a copy of one, say).
+pid_t startPathOn(const std::string &path, const std::vector<std::string> &args, int in, int out, int err);
+
+// A temporary file with these contents, already removed: the descriptor
+// (close-on-exec, at the file's start) is all there is of it, so that a test
+// that is killed leaves nothing behind. fileContents gives what the file of
+// a descriptor holds, from its start.
+int tempFile(const std::string &contents);
+std::string fileContents(int fd);
 
 // Writes bytes to its standard input; false if it no longer reads.
 bool send(Proc &p, const std::string &bytes);

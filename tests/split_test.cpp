@@ -241,11 +241,11 @@ TEST(SplitAtLineFeeds, GnuParallelGivesTheBytesOfOneRun)
         text += encoderText(rng, gbChar, false);
     Result one = run("hzenc-dos", {"-t60"}, text);
     ASSERT_EQ(one.status, 0);
-    EXPECT_EQ(runShell("parallel --pipe --keep-order --block 16k \"$BIN/hzenc-dos\" -t60", text), one);
+    EXPECT_EQ(runShell("parallel -q --pipe --keep-order --block 16k \"$BIN/hzenc-dos\" -t60", text), one);
 
     Result back = run("hzdec-dos", {}, one.out);
     ASSERT_EQ(back.status, 0);
-    EXPECT_EQ(runShell("parallel --pipe --keep-order --block 16k \"$BIN/hzdec-dos\"", one.out), back);
+    EXPECT_EQ(runShell("parallel -q --pipe --keep-order --block 16k \"$BIN/hzdec-dos\"", one.out), back);
 }
 
 }  // namespace
