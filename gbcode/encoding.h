@@ -72,13 +72,6 @@ struct Encoding {
     PairEncoding pairs;  // for a two-byte encoding (readCharOf)
 };
 
-// Whether the characters of e are pairs of bytes (8-bit GB, SGB), whose
-// ranges the block loops find by masks.
-inline bool isPairEncoding(const Encoding &e)
-{
-    return e.blocks != UTF8_TABLES;
-}
-
 // Reports the byte c, a byte 0x80..0xFF that begins no character, as
 // dropped ("ignored non-Ascii character"). Returns 0, as readChar does then.
 int ignoreByte(int c);

@@ -163,49 +163,6 @@ inline uint32_t littleEndian32(const unsigned char *p)
 // the number of bytes of p taken; *chars is the number of characters. The
 // last sequence taken may end up to two bytes past n, and the four bytes
 // from its start are read: the caller's buffer must hold them.
-inline size_t utf8RunToGb(const unsigned char *p, size_t n, size_t max, unsigned char *o,
-                          size_t *chars)
-{
-    const UnicodeTables &t = unicodeTables;
-    size_t i = 0, k = 0;
-    for (;;) {
-        // Characters of three bytes, the Chinese ones among them, in a loop
-        // of their own: the k-th of them starts at i + 3 * k.
-        size_t most = (n - i + 2) / 3;
-        if (most > max - k)
-            most = max - k;
-        const unsigned char *q = p + i;
-        unsigned char *g = o + 2 * k;
-        size_t j = 0;
-        for (; j < most; j++) {
-            const uint32_t w = littleEndian32(q + 3 * j);
-            if ((w & 0xC0C0F0) != 0x8080E0)
-                break;
-            uint16_t gb;
-            memcpy(&gb, t.gbOf3[t.groupOf3[w & 0x3F0F] + (w >> 16 & 0x3F)], sizeof gb);
-            if (gb == 0)
-                break;
-            memcpy(g + 2 * j, &gb, sizeof gb);
-        }
-        i += 3 * j;
-        k += j;
-        if (j == most || i >= n)
-            break;
-        // A character of two bytes, or the end of the run.
-        const unsigned b0 = p[i], b1 = p[i + 1];
-        if (b0 < 0xC2 || b0 >= 0xE0 || (b1 & 0xC0) != 0x80)
-            break;
-        const unsigned char *gb = t.gbOf2[((b0 & 0x1F) << 6 | (b1 & 0x3F)) - 0x80];
-        if (gb[0] == 0)
-            break;
-        memcpy(o + 2 * k, gb, 2);
-        k++;
-        i += 2;
-        if (k == max)
-            break;
-    }
-    *chars = k;
-    return i;
-}
+size_t utf8RunToGb(const unsigned char *p, size_t n, size_t max, unsigned char *o, size_t *chars);
 
 #endif

@@ -131,10 +131,14 @@ inline bool utf8Run(const unsigned char *p, size_t *pos, unsigned char **out, lo
 
 }  // namespace
 
-template <class K>
-void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
+// The block loop of kernel K, for UTF-8 or for a pair encoding: two
+// instantiations, so that neither pays for the branches of the other. (Of
+// external linkage, so that it is not inlined into the loop of blocks and
+// steps, where it measures slower.)
+template <class K, bool utf8>
+void encodeBlocks(Encoder *e, ByteIn *in, ByteOut *out)
 {
-    if (e->atStart)
+    if (utf8 && e->atStart)
         return;
     // The settings as locals: a store through a byte pointer could change a
     // global as far as the compiler knows, and it would read them again.
@@ -142,14 +146,13 @@ void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
     const long long maxLen = lineControl ? MAXLEN : 0;
     const PairEncoding pairs = encoding->pairs;
     const BlockMapping mapping = encoding->blocks;
-    const bool pairEncoding = isPairEncoding(*encoding);
     const bool highBit = mapping == HIGH_BIT;
     const bool oneRange = pairs.lead.lo == pairs.trail.lo && pairs.lead.hi == pairs.trail.hi &&
                           pairs.trail2.lo == pairs.trail.lo && pairs.trail2.hi == pairs.trail.hi;
     // The pair whose code would read as "~}", which the step drops (copied
     // out of the variables whose address the mapping takes); UTF-8 has none.
     int lead7E = 0, trail7D = 0;
-    if (pairEncoding)
+    if (!utf8)
         pairs.fromGb(0x7E, 0x7D, &lead7E, &trail7D);
     const int closeLead = lead7E, closeTrail = trail7D;
 
@@ -159,10 +162,10 @@ void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
         unsigned char *o = outNext(out);
         const uint64_t tildes = K::equal(p, '~'), returns = crToLf ? K::equal(p, '\r') : 0;
         const uint64_t stops = tildes | returns;
-        const uint64_t closes = pairEncoding ? K::equal(p, (unsigned char)closeLead) &
-                                                   (K::equal(p, (unsigned char)closeTrail) >> 1)
-                                             : 0;
-        if (highBit && !lineControl) {
+        const uint64_t closes = !utf8 ? K::equal(p, (unsigned char)closeLead) &
+                                            (K::equal(p, (unsigned char)closeTrail) >> 1)
+                                      : 0;
+        if (!utf8 && highBit && !lineControl) {
             size_t k = simpleBlock<K>(e, p, &o, stops | closes);
             if (k != 0) {
                 bulkDone(in, k, out, (size_t)(o - outNext(out)));
@@ -176,7 +179,7 @@ void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
         // other than the pair that reads as "~}"; the trail of one at the
         // block's last byte is the next block's first byte.
         uint64_t chars = 0;
-        if (pairEncoding) {
+        if (!utf8) {
             const uint64_t lead = rangeBits<K>(p, pairs.lead);
             uint64_t trail = oneRange
                                  ? lead
@@ -261,7 +264,7 @@ void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
                         column = 0;
                         pos += m;
                     }
-                } else if (!pairEncoding) {
+                } else if (utf8) {
                     if (!utf8Run(p, &pos, &o, &column, &gbMode, lineControl, maxLen)) {
                         // High bytes that start no character, one after
                         // another.
@@ -290,7 +293,7 @@ void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
             }
 
             bool cut = false;
-            if (pairEncoding) {
+            if (!utf8) {
                 // Characters follow one another at even distances from pos.
                 size_t n = pairRun(chars >> pos);
                 if (lineControl) {
@@ -336,6 +339,15 @@ void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
         e->gbMode = gbMode;
         e->column = column;
     }
+}
+
+template <class K>
+void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
+{
+    if (encoding->blocks == UTF8_TABLES)
+        encodeBlocks<K, true>(e, in, out);
+    else
+        encodeBlocks<K, false>(e, in, out);
 }
 
 void filterWith(kernels::Kernel k, ByteIn *in, ByteOut *out)
