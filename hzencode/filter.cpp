@@ -13,6 +13,8 @@ namespace hzencode {
 
 void encodeByte(Encoder *e, int c, ByteIn *in, ByteOut *out)
 {
+    const bool first = e->atStart;
+    e->atStart = false;
     if (c < 0x80) {
         if (e->gbMode) {
             putString(out, "~}");
@@ -37,7 +39,9 @@ void encodeByte(Encoder *e, int c, ByteIn *in, ByteOut *out)
     }
 
     int row, cell;
-    if (!readCharOf(encoding, c, in, &row, &cell))
+    const int got = first && encoding->readFirstChar ? encoding->readFirstChar(c, in, &row, &cell)
+                                                     : readCharOf(encoding, c, in, &row, &cell);
+    if (!got)
         return;  // dropped and reported: mode and column stay as they were
     if (termStyle && charBreakDue(MAXLEN, e->column, e->gbMode)) {
         putString(out, e->gbMode ? "~}~\n" : "~\n");

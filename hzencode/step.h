@@ -13,6 +13,9 @@ struct Encoder {
     // under -t, where it stays below MAXLEN + 2; 64 bits keep it from
     // overflowing on a line of any length either way.
     long long column;
+    // No byte has been read yet: the next is the first of the input, which
+    // the encoding's readFirstChar reads where it has one.
+    bool atStart;
 };
 
 // Under -t, the number of ASCII bytes other than a tilde that still fit on
@@ -54,7 +57,7 @@ struct EncodeLoop {
     typedef Encoder State;
     static Encoder start()
     {
-        return Encoder{false, 0};
+        return Encoder{false, 0, true};
     }
     static void step(Encoder *e, int c, ByteIn *in, ByteOut *out)
     {
@@ -62,7 +65,8 @@ struct EncodeLoop {
     }
     // The block loop (blocks.cpp): converts as much as it can in blocks of
     // BLOCK bytes, as long as the input buffer holds two blocks and the
-    // output buffer has room for what they may give.
+    // output buffer has room for what they may give, and leaves the first
+    // byte of the input to the step.
     template <class K>
     static void blocks(Encoder *e, ByteIn *in, ByteOut *out);
     static void end(Encoder *e, ByteIn *, ByteOut *out)
