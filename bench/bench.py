@@ -7,13 +7,16 @@ BUILD holds the programs and bench/hz-corpus; WORK receives the corpora.
 Every measurement is the median of N runs, each run of a program
 alternating with a run of cat on the same input, so that both see the same
 machine state. It prints Markdown tables: throughput and the ratio to cat,
-to /dev/null and through a pipe; peak RSS; and the peers (ICU's uconv and
-Python's "hz" codec) on the same conversions, where they are installed.
+to /dev/null and through a pipe; peak RSS; the peers (ICU's uconv and
+Python's "hz" codec) on the same conversions, where they are installed;
+and the UTF-8 programs against the iconv pipelines they replace and the
+same peers.
 """
 
 import argparse
 import os
 import platform
+import shlex
 import shutil
 import statistics
 import subprocess
@@ -35,8 +38,11 @@ ROWS = [
     ("hzenc-zw", ["hzenc-zw"], "zw"),
     ("hzenc-zw -c", ["hzenc-zw", "-c"], "zw"),
     ("hzenc-zw -a", ["hzenc-zw", "-a"], "zwa"),
+    ("hzenc-utf8", ["hzenc-utf8"], "utf8"),
+    ("hzenc-utf8 -t60", ["hzenc-utf8", "-t60"], "utf8"),
     ("hzdec-dos", ["hzdec-dos"], "hz"),
     ("hzdec-mac", ["hzdec-mac"], "hz"),
+    ("hzdec-utf8", ["hzdec-utf8"], "hz"),
     ("hzcheck", ["hzcheck"], "hz"),
     ("hzcheck -r", ["hzcheck", "-r"], "hz"),
 ]
@@ -138,7 +144,7 @@ def make_corpora(build, work, mib):
         prefix = os.path.join(work, kind)
         stamp = prefix + ".stamp"
         want = f"{mib} {seed} {os.path.getmtime(tool)}\n"
-        if os.path.exists(stamp) and open(stamp).read() == want:
+        if os.path.exists(stamp) and open(stamp).read() == want and os.path.exists(prefix + ".utf8"):
             continue
         source = seed
         if seed is None:
@@ -149,9 +155,12 @@ def make_corpora(build, work, mib):
                 continue
         print(f"bench: writing the {kind} corpus ({mib} MiB)", file=sys.stderr)
         subprocess.run([tool, kind, str(mib), str(source), prefix], check=True)
-        # The HZ form is what the project's own encoder makes of the text.
+        # The HZ form is what the project's own encoder makes of the text,
+        # the UTF-8 form what iconv makes of it.
         with open(prefix + ".gb", "rb") as fin, open(prefix + ".hz", "wb") as fout:
             subprocess.run([os.path.join(build, "hzenc-dos")], stdin=fin, stdout=fout, check=True)
+        with open(prefix + ".gb", "rb") as fin, open(prefix + ".utf8", "wb") as fout:
+            subprocess.run(["iconv", "-f", "GB2312", "-t", "UTF-8"], stdin=fin, stdout=fout, check=True)
         with open(stamp, "w") as f:
             f.write(want)
 
@@ -226,6 +235,8 @@ def main():
         print()
 
     peers(work, max(3, a.runs // 3), ours_times)
+    print()
+    utf8_peers(build, work, a.runs)
 
     # Each kernel's block loop against the byte-at-a-time loop, in one
     # process, on the hardest input shapes and on the corpora.
@@ -258,6 +269,42 @@ def peers(work, runs, ours_times):
             fastest = min(t for t in (u, p) if t is not None)
             print(f"| {label} | {kind} | {ours:.3f} | {f'{u:.3f}' if u else 'not installed'} | "
                   f"{p:.3f} | {fastest / ours:.0f}x |", flush=True)
+
+
+def utf8_peers(build, work, runs):
+    """The UTF-8 programs against what they replace, the pipelines through
+    iconv, and against ICU's uconv and Python's codecs: medians of runs,
+    each program alternating with the pipeline and with cat. uconv maps
+    U+2015 to no GB code and would stop there: -c lets it drop such
+    characters."""
+    conversions = [
+        ("HZ to UTF-8", "hzdec-utf8", "hz",
+         f"{shlex.quote(os.path.join(build, 'hzdec-dos'))} | iconv -f GB2312 -t UTF-8", ["-f", "HZ", "-t", "UTF-8"],
+         "sys.stdout.buffer.write(sys.stdin.buffer.read().decode('hz').encode('utf-8'))"),
+        ("UTF-8 to HZ", "hzenc-utf8", "utf8",
+         f"iconv -f UTF-8 -t GB2312 | {shlex.quote(os.path.join(build, 'hzenc-dos'))}", ["-c", "-f", "UTF-8", "-t", "HZ"],
+         "sys.stdout.buffer.write(sys.stdin.buffer.read().decode('utf-8').encode('hz'))"),
+    ]
+    uconv = shutil.which("uconv")
+    python = sys.executable
+    print("| conversion | corpus | ours s | time / cat | iconv pipeline s | pipeline / ours | "
+          "uconv s | python3 codecs s | python / ours |")
+    print("|---|---|---:|---:|---:|---:|---:|---:|---:|")
+    for label, prog, form, pipeline, uargs, pycode in conversions:
+        for kind, _ in CORPORA:
+            path = os.path.join(work, f"{kind}.{form}")
+            ours, cats, pipes = [], [], []
+            for _ in range(runs):
+                ours.append(time_devnull([os.path.join(build, prog)], path))
+                cats.append(time_devnull([CAT], path))
+                pipes.append(time_devnull(["/bin/sh", "-c", pipeline], path))
+            o, c, p = (statistics.median(x) for x in (ours, cats, pipes))
+            few = max(3, runs // 3)
+            u = statistics.median(time_devnull([uconv] + uargs, path) for _ in range(few)) if uconv else None
+            py = statistics.median(time_devnull([python, "-c", "import sys; " + pycode], path)
+                                   for _ in range(few))
+            print(f"| {label} | {kind} | {o:.3f} | {o / c:.2f} | {p:.3f} | {p / o:.1f} | "
+                  f"{f'{u:.3f}' if u else 'not installed'} | {py:.3f} | {py / o:.0f} |", flush=True)
 
 
 if __name__ == "__main__":

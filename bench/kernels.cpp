@@ -6,8 +6,8 @@
 //
 //   hz-kernels [--mib M] [--runs N] [CORPUS-PREFIX...]
 //
-// A corpus prefix names PREFIX.gb, PREFIX.sgb, PREFIX.zw and PREFIX.hz (as
-// bench/run writes them). Each time is the median of N runs (default 5) of
+// A corpus prefix names PREFIX.gb, PREFIX.sgb, PREFIX.zw, PREFIX.utf8 and
+// PREFIX.hz (as bench/run writes them). Each time is the median of N runs (default 5) of
 // the filter over M MiB (default 16) of input in a memory file, output and
 // messages to /dev/null; it prints a Markdown table of the time of each
 // kernel's filter over plainFilter's.
@@ -119,7 +119,7 @@ int main(int argc, char **argv)
             corpora.push_back(argv[i]);
     }
 
-    const std::string dosChar = "\xB0\xA1", sgbChar = "\x88\x9F";
+    const std::string dosChar = "\xB0\xA1", sgbChar = "\x88\x9F", utf8Char = "\xE5\x95\x8A";
     std::vector<Shape> shapes = {
         {"all tildes", &HZENC_DOS, {}, "~", ""},
         {"all tildes", &HZENC_DOS, {"-t60"}, "~", ""},
@@ -135,6 +135,10 @@ int main(int argc, char **argv)
         {"a line feed every byte", &HZENC_DOS, {"-t7"}, "\n", ""},
         {"a line feed every byte", &HZENC_MAC, {"-t7"}, "\n", ""},
         {"text under -t7", &HZENC_DOS, {"-t7"}, "abcdefgh", ""},
+        {"all invalid bytes", &HZENC_UTF8, {}, "\x80", ""},
+        {"all characters without a GB code", &HZENC_UTF8, {}, "\xE2\x82\xAC", ""},
+        {"ASCII and characters in turn", &HZENC_UTF8, {}, "a" + utf8Char, ""},
+        {"ASCII and characters in turn", &HZENC_UTF8, {"-t60"}, "a" + utf8Char, ""},
         {"all tildes", &HZDEC_DOS, {}, "~~", ""},
         {"all tildes", &HZDEC_MAC, {}, "~~", ""},
         {"all line feeds", &HZDEC_DOS, {"-n"}, "\n", ""},
@@ -142,6 +146,8 @@ int main(int argc, char **argv)
         {"ASCII and characters in turn", &HZDEC_DOS, {}, "a~{0!~}", ""},
         {"ASCII and characters in turn", &HZDEC_MAC, {}, "a~{0!~}", ""},
         {"unknown escapes", &HZDEC_DOS, {}, "~x", ""},
+        {"ASCII and characters in turn", &HZDEC_UTF8, {}, "a~{0!~}", ""},
+        {"all codes without a character", &HZDEC_UTF8, {}, "~{*!*!*!*!*!*!*!~}", ""},
         {"all tildes", &HZENC_ZW, {"-c"}, "~", ""},
         {"short Chinese lines", &HZENC_ZW, {}, "zW0!#\n", ""},
         {"ASCII units", &HZENC_ZW, {"-a"}, "zW0!#a#b#c0!#\n", ""},
@@ -154,8 +160,11 @@ int main(int argc, char **argv)
         shapes.push_back({strdup(name.c_str()), &HZENC_MAC, {"-t60"}, "", prefix + ".sgb"});
         shapes.push_back({strdup(name.c_str()), &HZENC_ZW, {}, "", prefix + ".zw"});
         shapes.push_back({strdup(name.c_str()), &HZENC_ZW, {"-c"}, "", prefix + ".zw"});
+        shapes.push_back({strdup(name.c_str()), &HZENC_UTF8, {}, "", prefix + ".utf8"});
+        shapes.push_back({strdup(name.c_str()), &HZENC_UTF8, {"-t60"}, "", prefix + ".utf8"});
         shapes.push_back({strdup(name.c_str()), &HZDEC_DOS, {}, "", prefix + ".hz"});
         shapes.push_back({strdup(name.c_str()), &HZDEC_MAC, {}, "", prefix + ".hz"});
+        shapes.push_back({strdup(name.c_str()), &HZDEC_UTF8, {}, "", prefix + ".hz"});
     }
 
     const std::vector<kernels::Kernel> ks = kernelsToRun();

@@ -2,6 +2,7 @@
 // program compared with plainFilter, and the oracle of the encoders.
 #include "harness.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -121,6 +122,92 @@ Kept keptByEncoder(const std::string &input, bool mac, bool cr2lf)
         }
     }
     return k;
+}
+
+void checkGBBytes(const std::string &hz)
+{
+    bool gbMode = false;
+    for (size_t i = 0; i < hz.size(); i++) {
+        unsigned char c = hz[i];
+        FUZZ_CHECK(c < 0x80, "byte %02x at %zu of %s", c, i, shown(hz).c_str());
+        if (gbMode) {
+            FUZZ_CHECK(i + 1 < hz.size(), "GB run not closed in %s", shown(hz).c_str());
+            unsigned char c2 = hz[++i];
+            FUZZ_CHECK(c >= 0x21 && c <= 0x7E && c2 >= 0x21 && c2 <= 0x7E,
+                       "GB unit %02x %02x at %zu of %s", c, c2, i - 1, shown(hz).c_str());
+            if (c == '~' && c2 == '}')
+                gbMode = false;
+        } else if (c == '~') {
+            FUZZ_CHECK(i + 1 < hz.size(), "lone tilde at the end of %s", shown(hz).c_str());
+            unsigned char c2 = hz[++i];
+            FUZZ_CHECK(c2 == '~' || c2 == '{' || c2 == '\n', "escape ~%c in %s", c2,
+                       shown(hz).c_str());
+            gbMode = c2 == '{';
+        }
+    }
+    FUZZ_CHECK(!gbMode, "output ends in GB mode: %s", shown(hz).c_str());
+}
+
+void checkLineLengths(const std::string &hz, int maxlen)
+{
+    size_t start = 0;
+    for (;;) {
+        size_t end = hz.find('\n', start);
+        size_t len = (end == std::string::npos ? hz.size() : end) - start;
+        FUZZ_CHECK(len <= (size_t)maxlen, "line of %zu bytes at %zu under -t%d: %s", len, start,
+                   maxlen, shown(hz).c_str());
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+}
+
+std::vector<std::string> encoderOptions(const Case &c)
+{
+    std::vector<std::string> args;
+    if (c.flags & 1)
+        args.push_back("-n");
+    if (c.flags & 2)
+        args.push_back(c.flags & 4 ? "-t" + std::to_string(c.number) : "-t");
+    return args;
+}
+
+Run runEncoderCase(const Program &encoder, const Case &c)
+{
+    Run r = runProgram(encoder, c.raw ? c.args : encoderOptions(c), c.data);
+    if (!r.filterRan) {
+        std::string message = usage(encoder.name, "[-n] [-t[maximum-line-length]] < foo > foo.hz");
+        FUZZ_CHECK(r.status == 1 && r.out.empty() && r.err == message,
+                   "bad options: status %d, out %s, err %s", r.status, shown(r.out).c_str(),
+                   shown(r.err).c_str());
+    }
+    return r;
+}
+
+std::vector<std::string> decoderOptions(const Case &c)
+{
+    std::vector<std::string> args = c.raw ? c.args : std::vector<std::string>();
+    if (!c.raw && (c.flags & 1))
+        args.push_back("-n");
+    return args;
+}
+
+void expectRoundTrip(const Program &encoder, const Program &decoder, const Case &c,
+                     const std::vector<std::string> &args, const std::string &text, bool lfToCr)
+{
+    Case encoderCase = c;
+    encoderCase.flags &= ~1u;
+    Run e = runProgram(encoder, c.raw ? std::vector<std::string>() : encoderOptions(encoderCase),
+                       text);
+    FUZZ_CHECK(e.status == 0 && e.err.empty(), "encoding valid text %s: status %d, err %s",
+               shown(text).c_str(), e.status, shown(e.err).c_str());
+    std::string expected = text;
+    if (lfToCr)
+        std::replace(expected.begin(), expected.end(), '\n', '\r');
+    Run d = runProgram(decoder, args, e.out);
+    FUZZ_CHECK(d.status == 0 && d.err.empty() && d.out == expected,
+               "decoding %s: status %d, err %s, out %s, expected %s", shown(e.out).c_str(),
+               d.status, shown(d.err).c_str(), shown(d.out).c_str(), shown(expected).c_str());
 }
 
 std::string usage(const char *name, const char *options)

@@ -69,6 +69,33 @@ struct Kept {
 };
 Kept keptByEncoder(const std::string &input, bool mac, bool cr2lf);
 
+// Checks the HZ escapes of an encoder's output: every byte is 7-bit, and
+// between "~{" and "~}" come only two-byte units of 0x21..0x7E.
+void checkGBBytes(const std::string &hz);
+
+// Checks that no line of hz is longer than maxlen bytes.
+void checkLineLengths(const std::string &hz, int maxlen);
+
+// Valid options for an encoder from a case's flags: 1 "-n", 2 "-t", and
+// with 4 as well "-t" followed by the case's number.
+std::vector<std::string> encoderOptions(const Case &c);
+
+// Runs an encoder on the case with its raw arguments or encoderOptions.
+// When the command line is bad (filterRan false), checks that the run gave
+// the usage message, status 1 and no output.
+Run runEncoderCase(const Program &encoder, const Case &c);
+
+// The command line of a decoder for a case: its raw arguments, or "-n"
+// when flag 1 is set.
+std::vector<std::string> decoderOptions(const Case &c);
+
+// Encodes text with encoder under the options the case chooses (but -n,
+// which would turn carriage returns into line feeds) and expects decoder,
+// with args, to give it back without a message, its line feeds as carriage
+// returns under lfToCr.
+void expectRoundTrip(const Program &encoder, const Program &decoder, const Case &c,
+                     const std::vector<std::string> &args, const std::string &text, bool lfToCr);
+
 // The usage message of a program with this option summary.
 std::string usage(const char *name, const char *options);
 

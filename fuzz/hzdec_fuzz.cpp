@@ -6,8 +6,6 @@
 //   encoder takes), encoded by the encoder with
 //   the options the case chooses, decodes back to that text, its line feeds
 //   as carriage returns under -n, with nothing on standard error.
-#include <algorithm>
-
 #include "decoder.h"
 #include "encoder.h"
 
@@ -15,9 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
     Case c = parseCase(bytes, size);
     useCase(c);
-    std::vector<std::string> args = c.raw ? c.args : std::vector<std::string>();
-    if (!c.raw && (c.flags & 1))
-        args.push_back("-n");
+    std::vector<std::string> args = decoderOptions(c);
     Run r = runProgram(decoder, args, c.data);
 
     FUZZ_CHECK(r.filterRan, "the decoder has no usage error");
@@ -28,18 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
                c.data.size(), shown(r.out).c_str());
 
     Kept valid = keptByEncoder(c.data, HZ_MAC, false);
-    Case encoderCase = c;
-    encoderCase.flags &= ~1u;  // -n would turn carriage returns into line feeds
-    Run e = runProgram(encoder, c.raw ? std::vector<std::string>() : encoderOptions(encoderCase),
-                       valid.text);
-    FUZZ_CHECK(e.status == 0 && e.err.empty(), "encoding valid text %s: status %d, err %s",
-               shown(valid.text).c_str(), e.status, shown(e.err).c_str());
-    std::string expected = valid.text;
-    if (hzdecode::LF2CR)
-        std::replace(expected.begin(), expected.end(), '\n', '\r');
-    Run d = runProgram(decoder, args, e.out);
-    FUZZ_CHECK(d.status == 0 && d.err.empty() && d.out == expected,
-               "decoding %s: status %d, err %s, out %s, expected %s", shown(e.out).c_str(),
-               d.status, shown(d.err).c_str(), shown(d.out).c_str(), shown(expected).c_str());
+    expectRoundTrip(encoder, decoder, c, args, valid.text, hzdecode::LF2CR);
     return 0;
 }

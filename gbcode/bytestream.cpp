@@ -262,12 +262,14 @@ void putMessage(ByteOut *out, const char *fmt, ...)
         case 'c':
             putByte(out, va_arg(ap, int));
             break;
-        case 'x': {
+        case 'x':
+        case 'X': {
+            const char *hex = *f == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
             uint32_t v = (uint32_t)va_arg(ap, int);
             char digits[8];
             int n = 0;
             do {
-                digits[n++] = "0123456789abcdef"[v & 0xF];
+                digits[n++] = hex[v & 0xF];
                 v >>= 4;
             } while (v != 0);
             for (int k = width - n; k > 0; k--)

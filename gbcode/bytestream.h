@@ -151,7 +151,8 @@ void putString(ByteOut *out, const char *s);
 // A printf-like message. Conversions: "%s" (a string), "%c" (the low eight
 // bits of an int), "%x" with an optional width such as "%2x" (an int taken
 // as a 32-bit unsigned number, in lower-case hex, padded on the left with
-// spaces, or with zeros for a width such as "%02x"), "%d" (an int in
+// spaces, or with zeros for a width such as "%02x"), "%X" (the same in
+// upper-case hex, as in "U+%04X"), "%d" (an int in
 // decimal), "%llu" and "%lld" (an unsigned long long and a long long in
 // decimal), and "%%".
 void putMessage(ByteOut *out, const char *fmt, ...);

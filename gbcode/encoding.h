@@ -1,7 +1,7 @@
 // What the encoders and the decoders know of a local encoding of GB 2312:
 // one description for both, an Encoding. Each encoding has its home in a
 // file of its own, which defines its Encoding beside its scalar mappings and
-// its block mapping: dos.h (8-bit GB) and sgb.h (SGB).
+// its block mapping: dos.h (8-bit GB), sgb.h (SGB) and utf8.h (UTF-8).
 //
 // An encoder reaches the encoding through readChar (by readCharOf), a
 // decoder through writeChar (by writeCharOf), and their block loops through
@@ -30,17 +30,22 @@ inline bool inRange(int b, ByteRange r)
 enum BlockMapping {
     HIGH_BIT,        // dos.h: each byte with its high bit flipped
     SGB_ARITHMETIC,  // sgb.h: the SGB arithmetic on lead and trail bytes
+    UTF8_TABLES,     // utf8.h: the tables of the characters, on runs of any length
 };
 
 // Which way a block mapping goes.
 enum MapDirection { TO_GB, FROM_GB };
 
 // The characters of a two-byte encoding: a lead byte and a trail byte in
-// trail or trail2, and the mappings of such a pair to its GB code and back.
+// trail or trail2, the mappings of such a pair to its GB code and back, and
+// the report of a byte that begins no character (ignoreByte). The report is
+// reached through the encoding, so that the messages of a program are
+// those of the encodings it names (tests/manpages_test.cpp).
 struct PairEncoding {
     ByteRange lead, trail, trail2;
     void (*toGb)(int lead, int trail, int *row, int *cell);
     void (*fromGb)(int row, int cell, int *lead, int *trail);
+    int (*ignore)(int c);
 };
 
 inline bool isTrail(const PairEncoding &e, int b)
@@ -56,6 +61,10 @@ struct Encoding {
     // "~}" (readsAsClose) is dropped. When the input ends because a read
     // failed, a character whose rest was never read is not judged.
     int (*readChar)(int c, ByteIn *in, int *row, int *cell);
+    // The same for the first byte of the input, where an encoding reads it
+    // otherwise (UTF-8 drops a byte-order mark there without a word); null
+    // where it does not.
+    int (*readFirstChar)(int c, ByteIn *in, int *row, int *cell);
     // The decoder's output step: writes the character of the GB code (row,
     // cell), both bytes 0x21..0x7E.
     void (*writeChar)(int row, int cell, ByteOut *out);
@@ -67,10 +76,17 @@ struct Encoding {
 // dropped ("ignored non-Ascii character"). Returns 0, as readChar does then.
 int ignoreByte(int c);
 
-// Drops c, a byte that begins no character, and gives back next, the byte
-// read after it, to be read again. When next is the end of an input that a
-// failed read cut short, c is left unjudged. Returns 0.
-int dropByte(int c, int next, ByteIn *in);
+// For a byte c that begins no character and next, the byte read after it:
+// gives back next, to be read again, and returns true, c then to be
+// dropped; or, when next is the end of an input that a failed read cut
+// short, returns false: c is left unjudged.
+inline bool giveBack(int next, ByteIn *in)
+{
+    if (next < 0 && readFailed(in))
+        return false;
+    ungetByte(in, next);
+    return true;
+}
 
 // readChar of a two-byte encoding: a lead byte and a trail byte give their
 // GB code; a lead without a trail and any other byte are dropped alone, a
@@ -78,15 +94,15 @@ int dropByte(int c, int next, ByteIn *in);
 inline int readPair(const PairEncoding &e, int c, ByteIn *in, int *row, int *cell)
 {
     if (!inRange(c, e.lead))
-        return ignoreByte(c);
+        return e.ignore(c);
     int trail = getByte(in);
     if (!isTrail(e, trail))
-        return dropByte(c, trail, in);
+        return giveBack(trail, in) ? e.ignore(c) : 0;
     e.toGb(c, trail, row, cell);
     if (!readsAsClose(*row, *cell))
         return 1;
-    ignoreByte(c);
-    return ignoreByte(trail);
+    e.ignore(c);
+    return e.ignore(trail);
 }
 
 // The encoder's input step of encoding e: readChar, but a lead byte of a

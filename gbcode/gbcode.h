@@ -1,6 +1,7 @@
 // GB 2312 codes as HZ carries them (row and cell, each 0x21..0x7E) and the
 // one check on them. The local encodings, each with its mappings to and from
-// GB codes, have their homes in dos.h (8-bit GB) and sgb.h (SGB).
+// GB codes, have their homes in dos.h (8-bit GB), sgb.h (SGB) and utf8.h
+// (UTF-8).
 //
 // Values are plain ints so that a caller may pass the end-of-input value -1
 // or any other out-of-range byte; the mappings compute with it as it is and

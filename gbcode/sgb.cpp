@@ -26,8 +26,8 @@ void gb2mac(int row, int cell, int *lead, int *trail)
     }
 }
 
-static constexpr PairEncoding SGB_PAIRS = {
-    {0x81, 0xAF}, {0x40, 0x7E}, {0x80, 0xFC}, mac2gb, gb2mac};
+static constexpr PairEncoding SGB_PAIRS = {{0x81, 0xAF}, {0x40, 0x7E}, {0x80, 0xFC},
+                                           mac2gb,       gb2mac,       ignoreByte};
 
 // The lead bytes of the user-defined codes, which have no GB code.
 static constexpr ByteRange SGB_USER_DEFINED = {0xF0, 0xFC};
@@ -38,9 +38,9 @@ static int readSgbChar(int c, ByteIn *in, int *row, int *cell)
         return readPair(SGB_PAIRS, c, in, row, cell);
     int trail = getByte(in);
     if (!isTrail(SGB_PAIRS, trail))
-        return dropByte(c, trail, in);
+        return giveBack(trail, in) ? ignoreByte(c) : 0;
     putMessage(&stdErr, "ignored user defined SGB code: %2x%2x\n", c, trail);
     return 0;
 }
 
-const Encoding sgbEncoding = {readSgbChar, writePair<gb2mac>, SGB_ARITHMETIC, SGB_PAIRS};
+const Encoding sgbEncoding = {readSgbChar, nullptr, writePair<gb2mac>, SGB_ARITHMETIC, SGB_PAIRS};

@@ -19,8 +19,8 @@ using kernels::BLOCK;
 using kernels::pairRun;
 using kernels::runLength;
 
-// No input byte gives more than one output byte; a copy may write up to a
-// block past its end.
+// No two input bytes give more than three output bytes (a GB code in
+// UTF-8); a copy may write up to a block past its end.
 const size_t OUT_ROOM = 3 * BLOCK;
 
 namespace {
@@ -102,14 +102,18 @@ void runWholeBlocks(bool *gbMode, ByteIn *in, ByteOut *out, bool highBit, bool l
 
 }  // namespace
 
-template <class K>
-void DecodeLoop::blocks(bool *gbModeFlag, ByteIn *in, ByteOut *out)
+// The block loop of kernel K, for UTF-8 or for a pair encoding: two
+// instantiations, so that neither pays for the branches of the other. (Of
+// external linkage, so that it is not inlined into the loop of blocks and
+// steps, where it measures slower.)
+template <class K, bool utf8>
+void decodeBlocks(bool *gbModeFlag, ByteIn *in, ByteOut *out)
 {
     const bool lfToCr = LF2CR != 0;
     const BlockMapping mapping = encoding->blocks;
     bool gbMode = *gbModeFlag;
     while (inLeft(in) >= 2 * BLOCK) {
-        if constexpr (K::WHOLE_BLOCKS)
+        if constexpr (K::WHOLE_BLOCKS && !utf8)
             runWholeBlocks<K>(&gbMode, in, out, mapping == HIGH_BIT, lfToCr);
         if (inLeft(in) < 2 * BLOCK || outRoom(out) < OUT_ROOM)
             break;
@@ -187,13 +191,27 @@ void DecodeLoop::blocks(bool *gbModeFlag, ByteIn *in, ByteOut *out)
             }
 
             // Units follow one another at even distances from pos.
-            size_t n = pairRun(units >> pos);
-            blockMap<FROM_GB, K>(mapping, p + pos, n, o);
-            o += n;
-            pos += n;
+            const size_t n = pairRun(units >> pos);
+            size_t taken = n;
+            if constexpr (utf8) {
+                // Up to a code without a character, which the step writes.
+                unsigned char *end;
+                taken = gbRunToUtf8(p + pos, n, o, &end);
+                o = end;
+            } else {
+                blockMap<FROM_GB, K>(mapping, p + pos, n, o);
+                o += n;
+            }
+            pos += taken;
             if (pos >= BLOCK)
                 break;
-            if (gbModeEnd(p[pos], p[pos + 1])) {
+            if (taken < n) {
+                // Codes without a character, one after another.
+                do
+                    step();
+                while (pos < BLOCK && gbMode && (units >> pos & 1) &&
+                       gb2utf8(p[pos], p[pos + 1]).length == 0);
+            } else if (gbModeEnd(p[pos], p[pos + 1])) {
                 pos += 2;
                 gbMode = false;
             } else {
@@ -203,6 +221,15 @@ void DecodeLoop::blocks(bool *gbModeFlag, ByteIn *in, ByteOut *out)
         bulkDone(in, base + pos - in->pos, out, (size_t)(o - outNext(out)));
     }
     *gbModeFlag = gbMode;
+}
+
+template <class K>
+void DecodeLoop::blocks(bool *gbMode, ByteIn *in, ByteOut *out)
+{
+    if (encoding->blocks == UTF8_TABLES)
+        decodeBlocks<K, true>(gbMode, in, out);
+    else
+        decodeBlocks<K, false>(gbMode, in, out);
 }
 
 void filterWith(kernels::Kernel k, ByteIn *in, ByteOut *out)

@@ -1,6 +1,7 @@
-// The two HZ decoders, hzdec-dos (8-bit GB output) and hzdec-mac (SGB
-// output): one reader of HZ; the output encoding, which each program's main
-// sets, decides how a GB code is written.
+// The three HZ decoders, hzdec-dos (8-bit GB output), hzdec-mac (SGB
+// output) and hzdec-utf8 (UTF-8 output): one reader of HZ; the output
+// encoding, which each program's main sets, decides how a GB code is
+// written.
 #ifndef HZDECODE_HZDECODE_H
 #define HZDECODE_HZDECODE_H
 
@@ -11,7 +12,7 @@
 namespace hzdecode {
 
 // Settings, written by main (readOptions) before filter runs.
-extern const Encoding *encoding;  // the program's output encoding (dos.h, sgb.h)
+extern const Encoding *encoding;  // the program's output encoding (dos.h, sgb.h, utf8.h)
 extern int LF2CR;  // -n: each line feed written outside GB mode is written as a carriage return
 
 // Reads the command line: -n as the one argument sets LF2CR; any other

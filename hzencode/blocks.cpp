@@ -1,14 +1,16 @@
 // The block loop of the encoders, once for each kernel: 64 input bytes at a
 // time are classified into bit masks (bit i for byte i), and the loop walks
-// the block run by run, finding each run's end by counting bits. Runs of
-// text and of valid characters, "~{", "~}", doubled tildes, line ends and
-// soft breaks are written here, with the decisions of the one-byte step;
-// any other byte goes to that step, and the loop goes on in the same block
+// the block run by run, finding each run's end by counting bits (and for
+// UTF-8 the end of a run of characters by reading them). Runs of text and
+// of valid characters, "~{", "~}", doubled tildes, line ends and soft
+// breaks are written here, with the decisions of the one-byte step; any
+// other byte goes to that step, and the loop goes on in the same block
 // after it.
 #include "encodings.h"
 #include "loops.h"
 #include "step.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "kernels/wholeblocks.h"
@@ -300,11 +302,57 @@ void runWholeBlocks(Encoder *e, ByteIn *in, ByteOut *out, const PairEncoding &en
                                                                         closeTrail);
 }
 
+// Whether a UTF-8 character with a GB code starts at p.
+inline bool startsUtf8Char(const unsigned char *p)
+{
+    unsigned char code[2];
+    size_t k;
+    utf8RunToGb(p, 1, 1, code, &k);
+    return k == 1;
+}
+
+// For UTF-8 outside GB mode, at the high byte p[*pos]: when it starts a
+// character with a GB code, writes the escapes that a run of characters
+// needs there (with a soft break first when one is due), as many of the
+// characters as follow in the block and the line takes, and "~}" when an
+// ASCII byte follows in the block; returns whether it wrote anything, and
+// sets *gbMode to whether the run is still open. Otherwise writes nothing.
+inline bool utf8Run(const unsigned char *p, size_t *pos, unsigned char **out, long long *column,
+                    bool *gbMode, bool lineControl, long long maxLen)
+{
+    const bool soft = lineControl && charBreakDue(maxLen, *column, false);
+    const long long start = (soft ? 0 : *column) + 2;
+    unsigned char *const o = *out, *const codes = o + (soft ? 4 : 2);
+    size_t k;
+    const size_t taken = utf8RunToGb(p + *pos, BLOCK - *pos,
+                                     lineControl ? (size_t)charRoom(maxLen, start) : SIZE_MAX,
+                                     codes, &k);
+    if (k == 0)
+        return false;
+    memcpy(o, soft ? "~\n~{" : "~{", soft ? 4 : 2);
+    *out = codes + 2 * k;
+    *pos += taken;
+    *column = start + 2 * (long long)k;
+    *gbMode = *pos >= BLOCK || p[*pos] >= 0x80;
+    if (!*gbMode) {
+        memcpy(*out, "~}", 2);
+        *out += 2;
+        *column += 2;
+    }
+    return true;
+}
+
 }  // namespace
 
-template <class K>
-void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
+// The block loop of kernel K, for UTF-8 or for a pair encoding: two
+// instantiations, so that neither pays for the branches of the other. (Of
+// external linkage, so that it is not inlined into the loop of blocks and
+// steps, where it measures slower.)
+template <class K, bool utf8>
+void encodeBlocks(Encoder *e, ByteIn *in, ByteOut *out)
 {
+    if (utf8 && e->atStart)
+        return;
     if (inLeft(in) < 2 * BLOCK)
         return;  // at the end of the input buffer, the step takes a byte at a time
     // The settings as locals: a store through a byte pointer could change a
@@ -317,15 +365,16 @@ void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
     const bool oneRange = pairs.lead.lo == pairs.trail.lo && pairs.lead.hi == pairs.trail.hi &&
                           pairs.trail2.lo == pairs.trail.lo && pairs.trail2.hi == pairs.trail.hi;
     // The pair whose code would read as "~}", which the step drops (copied
-    // out of the variables whose address the mapping takes).
-    int lead7E, trail7D;
-    pairs.fromGb(0x7E, 0x7D, &lead7E, &trail7D);
+    // out of the variables whose address the mapping takes); UTF-8 has none.
+    int lead7E = 0, trail7D = 0;
+    if (!utf8)
+        pairs.fromGb(0x7E, 0x7D, &lead7E, &trail7D);
     const int closeLead = lead7E, closeTrail = trail7D;
     // The whole blocks know 8-bit GB by one range for lead and trail.
-    const bool wholeBlocks = K::WHOLE_BLOCKS && !lineControl && (!highBit || oneRange);
+    const bool wholeBlocks = !lineControl && (!highBit || oneRange);
 
     while (inLeft(in) >= 2 * BLOCK && outRoom(out) >= OUT_ROOM) {
-        if constexpr (K::WHOLE_BLOCKS) {
+        if constexpr (K::WHOLE_BLOCKS && !utf8) {
             if (wholeBlocks) {
                 if (highBit)
                     runWholeBlocks<K, HIGH_BIT>(e, in, out, pairs, closeLead, closeTrail, crToLf);
@@ -341,9 +390,10 @@ void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
         unsigned char *o = outNext(out);
         const uint64_t tildes = K::equal(p, '~'), returns = crToLf ? K::equal(p, '\r') : 0;
         const uint64_t stops = tildes | returns;
-        const uint64_t closes = K::equal(p, (unsigned char)closeLead) &
-                                (K::equal(p, (unsigned char)closeTrail) >> 1);
-        if (!K::WHOLE_BLOCKS && highBit && !lineControl) {
+        const uint64_t closes = !utf8 ? K::equal(p, (unsigned char)closeLead) &
+                                            (K::equal(p, (unsigned char)closeTrail) >> 1)
+                                      : 0;
+        if (!K::WHOLE_BLOCKS && !utf8 && highBit && !lineControl) {
             size_t k = simpleBlock<K>(e, p, &o, stops | closes);
             if (k != 0) {
                 bulkDone(in, k, out, (size_t)(o - outNext(out)));
@@ -353,17 +403,21 @@ void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
         const uint64_t lineFeeds = lineControl ? K::equal(p, '\n') : 0;
         const uint64_t high = K::high(p);
         const uint64_t text = ~high & ~stops;
-        // Bit i: a valid character starts at byte i, other than the pair
-        // that reads as "~}"; the trail of one at the block's last byte is
-        // the next block's first byte.
-        const uint64_t lead = rangeBits<K>(p, pairs.lead);
-        uint64_t trail = oneRange ? lead
-                                  : rangeBits<K>(p, pairs.trail) | rangeBits<K>(p, pairs.trail2);
-        const int next = p[BLOCK];
-        const bool nextTrail = isTrail(pairs, next) &&
-                               !(p[BLOCK - 1] == closeLead && next == closeTrail);
-        trail = trail >> 1 | (uint64_t)nextTrail << 63;
-        const uint64_t chars = lead & trail & ~closes;
+        // Bit i: a valid character of a pair encoding starts at byte i,
+        // other than the pair that reads as "~}"; the trail of one at the
+        // block's last byte is the next block's first byte.
+        uint64_t chars = 0;
+        if (!utf8) {
+            const uint64_t lead = rangeBits<K>(p, pairs.lead);
+            uint64_t trail = oneRange
+                                 ? lead
+                                 : rangeBits<K>(p, pairs.trail) | rangeBits<K>(p, pairs.trail2);
+            const int next = p[BLOCK];
+            const bool nextTrail = isTrail(pairs, next) &&
+                                   !(p[BLOCK - 1] == closeLead && next == closeTrail);
+            trail = trail >> 1 | (uint64_t)nextTrail << 63;
+            chars = lead & trail & ~closes;
+        }
 
         size_t pos = 0;
         bool gbMode = e->gbMode;
@@ -438,6 +492,15 @@ void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
                         column = 0;
                         pos += m;
                     }
+                } else if (utf8) {
+                    if (!utf8Run(p, &pos, &o, &column, &gbMode, lineControl, maxLen)) {
+                        // High bytes that start no character, one after
+                        // another.
+                        do
+                            step();
+                        while (pos < BLOCK && p[pos] >= 0x80 && !gbMode &&
+                               !startsUtf8Char(p + pos));
+                    }
                 } else if (chars >> pos & 1) {
                     if (lineControl && charBreakDue(maxLen, column, false)) {
                         *o++ = '~';
@@ -465,22 +528,34 @@ void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
                 continue;
             }
 
-            // Characters follow one another at even distances from pos.
-            size_t n = pairRun(chars >> pos);
             bool cut = false;
-            if (lineControl) {
-                long long room = 2 * charRoom(maxLen, column);
-                if ((long long)n > room) {
-                    n = (size_t)room;
-                    cut = true;
+            if (!utf8) {
+                // Characters follow one another at even distances from pos.
+                size_t n = pairRun(chars >> pos);
+                if (lineControl) {
+                    long long room = 2 * charRoom(maxLen, column);
+                    if ((long long)n > room) {
+                        n = (size_t)room;
+                        cut = true;
+                    }
                 }
+                blockMap<TO_GB, K>(mapping, p + pos, n, o);
+                o += n;
+                pos += n;
+                column += (long long)n;
+                if (pos >= BLOCK)
+                    break;
+            } else {
+                // As many UTF-8 characters as follow and the line takes.
+                const size_t most = lineControl ? (size_t)charRoom(maxLen, column) : SIZE_MAX;
+                size_t k;
+                pos += utf8RunToGb(p + pos, BLOCK - pos, most, o, &k);
+                o += 2 * k;
+                column += 2 * (long long)k;
+                if (pos >= BLOCK)
+                    break;
+                cut = k == most && startsUtf8Char(p + pos);
             }
-            blockMap<TO_GB, K>(mapping, p + pos, n, o);
-            o += n;
-            pos += n;
-            column += (long long)n;
-            if (pos >= BLOCK)
-                break;
             if (cut) {
                 // A character follows, with a soft break due before it: GB
                 // mode closes for the break and opens again.
@@ -500,6 +575,15 @@ void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
         e->gbMode = gbMode;
         e->column = column;
     }
+}
+
+template <class K>
+void EncodeLoop::blocks(Encoder *e, ByteIn *in, ByteOut *out)
+{
+    if (encoding->blocks == UTF8_TABLES)
+        encodeBlocks<K, true>(e, in, out);
+    else
+        encodeBlocks<K, false>(e, in, out);
 }
 
 void filterWith(kernels::Kernel k, ByteIn *in, ByteOut *out)

@@ -1,6 +1,7 @@
-// The two HZ encoders, hzenc-dos (8-bit GB input) and hzenc-mac (SGB
-// input): one command line and one encoding loop; the input encoding, which
-// each program's main sets, decides what a byte 0x80..0xFF is.
+// The three HZ encoders, hzenc-dos (8-bit GB input), hzenc-mac (SGB input)
+// and hzenc-utf8 (UTF-8 input): one command line and one encoding loop; the
+// input encoding, which each program's main sets, decides what a byte
+// 0x80..0xFF is.
 #ifndef HZENCODE_HZENCODE_H
 #define HZENCODE_HZENCODE_H
 
@@ -11,7 +12,7 @@
 namespace hzencode {
 
 // Settings, written by main (readOptions) before filter runs.
-extern const Encoding *encoding;  // the program's input encoding (dos.h, sgb.h)
+extern const Encoding *encoding;  // the program's input encoding (dos.h, sgb.h, utf8.h)
 extern int CR2LF;                 // -n: an input carriage return is written as a line feed
 extern int termStyle;             // -t: line-length control on
 extern int MAXLEN;                // the longest output line under -t, line feed not counted

@@ -14,6 +14,9 @@ struct Encoder {
     // under -t, where it stays below MAXLEN + 2; 64 bits keep it from
     // overflowing on a line of any length either way.
     long long column;
+    // No byte has been read yet: the next is the first of the input, which
+    // the encoding's readFirstChar reads where it has one.
+    bool atStart;
 };
 
 // Under -t, the number of ASCII bytes other than a tilde that still fit on
@@ -47,6 +50,8 @@ inline long long charRoom(long long maxLen, long long column)
 // One turn of the loop, for the byte c just read.
 inline void encodeByte(Encoder *e, int c, ByteIn *in, ByteOut *out)
 {
+    const bool first = e->atStart;
+    e->atStart = false;
     if (c < 0x80) {
         if (e->gbMode) {
             putString(out, "~}");
@@ -71,7 +76,9 @@ inline void encodeByte(Encoder *e, int c, ByteIn *in, ByteOut *out)
     }
 
     int row, cell;
-    if (!readCharOf(encoding, c, in, &row, &cell))
+    const int got = first && encoding->readFirstChar ? encoding->readFirstChar(c, in, &row, &cell)
+                                                     : readCharOf(encoding, c, in, &row, &cell);
+    if (!got)
         return;  // dropped and reported: mode and column stay as they were
     if (termStyle && charBreakDue(MAXLEN, e->column, e->gbMode)) {
         putString(out, e->gbMode ? "~}~\n" : "~\n");
@@ -96,7 +103,7 @@ struct EncodeLoop {
     typedef Encoder State;
     static Encoder start()
     {
-        return Encoder{false, 0};
+        return Encoder{false, 0, true};
     }
     static void step(Encoder *e, int c, ByteIn *in, ByteOut *out)
     {
@@ -104,7 +111,8 @@ struct EncodeLoop {
     }
     // The block loop (blocks.cpp): converts as much as it can in blocks of
     // BLOCK bytes, as long as the input buffer holds two blocks and the
-    // output buffer has room for what they may give.
+    // output buffer has room for what they may give, and leaves the first
+    // byte of the input to the step.
     template <class K>
     static void blocks(Encoder *e, ByteIn *in, ByteOut *out);
     static void end(Encoder *e, ByteIn *, ByteOut *out)

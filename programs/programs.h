@@ -1,4 +1,4 @@
-// The table of the five filters: each program's name, the library of its
+// The table of the seven filters: each program's name, the library of its
 // folder and its encoding. The mains run their program from here, and so do
 // the tests, the fuzz harnesses and the benchmark, so that what a program
 // sets up before its filter stands in one place. Adding a filter is an
@@ -13,6 +13,7 @@
 #include "hzdecode.h"
 #include "hzencode.h"
 #include "sgb.h"
+#include "utf8.h"
 #include "zwconvert.h"
 
 // What the library of a folder gives the programs built on it.
@@ -40,12 +41,14 @@ inline constexpr Library ZW_CONVERTER = {nullptr, zwconvert::readOptions, zwconv
 inline constexpr Program HZENC_DOS = {"hzenc-dos", &ENCODER, &dosEncoding};
 inline constexpr Program HZENC_MAC = {"hzenc-mac", &ENCODER, &sgbEncoding};
 inline constexpr Program HZENC_ZW = {"hzenc-zw", &ZW_CONVERTER, nullptr};
+inline constexpr Program HZENC_UTF8 = {"hzenc-utf8", &ENCODER, &utf8Encoding};
 inline constexpr Program HZDEC_DOS = {"hzdec-dos", &DECODER, &dosEncoding};
 inline constexpr Program HZDEC_MAC = {"hzdec-mac", &DECODER, &sgbEncoding};
+inline constexpr Program HZDEC_UTF8 = {"hzdec-utf8", &DECODER, &utf8Encoding};
 
 // All of them, for those that run every program (and link every library).
-inline constexpr const Program *PROGRAMS[] = {&HZENC_DOS, &HZENC_MAC, &HZENC_ZW, &HZDEC_DOS,
-                                              &HZDEC_MAC};
+inline constexpr const Program *PROGRAMS[] = {&HZENC_DOS, &HZENC_MAC, &HZENC_ZW,  &HZENC_UTF8,
+                                              &HZDEC_DOS, &HZDEC_MAC, &HZDEC_UTF8};
 
 // What a main does before its filter: the program's encoding into the
 // library's setting, then the command line into the other settings (a bad

@@ -1,6 +1,6 @@
 // The byte streams' helpers for programs that read named files and report
-// positions: a named file as the input stream, and the decimal and
-// zero-padded conversions of putMessage.
+// positions: a named file as the input stream, and the decimal, zero-padded
+// and upper-case conversions of putMessage.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -38,6 +38,8 @@ TEST(PutMessage, WritesDecimalAndZeroPaddedNumbers)
     EXPECT_EQ(message("%lld %lld", LLONG_MIN, 12345678901234LL), "-9223372036854775808 12345678901234");
     EXPECT_EQ(message("0x%02x 0x%02x %2x %04x", 7, 0xab, 7, 0x1f), "0x07 0xab  7 001f");
     EXPECT_EQ(message("%s:%llu:%llu: x", "-", 3ULL, 14ULL), "-:3:14: x");
+    // Upper-case hex, as code points are written.
+    EXPECT_EQ(message("U+%04X U+%04X U+%04X %X", 0xFEFF, 0xb7, 0x10FFFF, 0xabcdef), "U+FEFF U+00B7 U+10FFFF ABCDEF");
     // A conversion it does not know ends the message there.
     EXPECT_EQ(message("a%lx b", 1L), "a");
 }

@@ -1,4 +1,4 @@
-// The block loops of the five filters against their byte-at-a-time loop,
+// The block loops of the seven filters against their byte-at-a-time loop,
 // inside the test process: every kernel this build holds and this
 // processor runs, over stream buffers from a few bytes up and reads cut
 // short, must give plainFilter's stdout, stderr and status on seeded
@@ -13,6 +13,7 @@
 #include "inprocess.h"
 #include "kernelchoice.h"
 #include "run.h"
+#include "utf8.h"
 
 namespace {
 
@@ -84,29 +85,85 @@ std::string asciiRun(Rng &rng, int maxLen)
     return s;
 }
 
-// A valid character of the encoder's input: 8-bit GB for hzenc-dos, SGB for
-// hzenc-mac.
-void validChar(Rng &rng, bool mac, std::string &s)
+// What an encoder reads: a valid character of its input, one of four kinds
+// of bytes that it drops, and what may end its input, cut short.
+struct EncoderBytes {
+    void (*character)(Rng &rng, std::string &s);
+    void (*dropped)(Rng &rng, int kind, std::string &s);
+    void (*cutShort)(Rng &rng, std::string &s);
+};
+
+// What the encoder of a pair encoding drops, kind 0..3: a high byte that
+// starts no character, a valid lead before a byte that is no trail, an SGB
+// user-defined lead with a trail or without, and any byte.
+void pairDropped(Rng &rng, int kind, std::string &s, bool mac)
 {
-    if (mac) {
-        putByteIn(s, pick(rng, 0x81, 0xAF));
-        int t = pick(rng, 0x40, 0xFB);
-        putByteIn(s, t >= 0x7F ? t + 1 : t);
+    if (kind == 0) {
+        putByteIn(s, mac ? (pick(rng, 0, 1) ? pick(rng, 0xB0, 0xEF) : pick(rng, 0xFD, 0xFF))
+                         : (pick(rng, 0, 1) ? pick(rng, 0x80, 0xA0) : 0xFF));
+    } else if (kind == 1) {
+        putByteIn(s, mac ? pick(rng, 0x81, 0xAF) : pick(rng, 0xA1, 0xFE));
+        putByteIn(s, pick(rng, 0, 2) == 0 ? '\n' : pick(rng, 0, 2) == 0 ? '~' : pick(rng, 0x00, 0x3F));
+    } else if (kind == 2) {
+        putByteIn(s, pick(rng, 0xF0, 0xFC));
+        putByteIn(s, pick(rng, 0, 0xFF));
     } else {
-        putByteIn(s, pick(rng, 0xA1, 0xFE));
-        putByteIn(s, pick(rng, 0xA1, 0xFE));
+        putByteIn(s, pick(rng, 0, 0xFF));
     }
 }
 
-// Input for hzenc-dos or hzenc-mac: text, tildes, line ends and runs of
-// characters, with stray high bytes, leads without a valid trail, SGB
-// user-defined codes and single-byte characters, and sometimes a lead as the
-// very last byte.
-std::string encoderInput(Rng &rng, bool mac, size_t size)
+// 8-bit GB; a lead as the last byte.
+const EncoderBytes dosBytes = {
+    [](Rng &rng, std::string &s) {
+        putByteIn(s, pick(rng, 0xA1, 0xFE));
+        putByteIn(s, pick(rng, 0xA1, 0xFE));
+    },
+    [](Rng &rng, int kind, std::string &s) { pairDropped(rng, kind, s, false); },
+    [](Rng &rng, std::string &s) { putByteIn(s, pick(rng, 0xA1, 0xFE)); },
+};
+
+// SGB; a lead of any kind as the last byte.
+const EncoderBytes sgbBytes = {
+    [](Rng &rng, std::string &s) {
+        putByteIn(s, pick(rng, 0x81, 0xAF));
+        int t = pick(rng, 0x40, 0xFB);
+        putByteIn(s, t >= 0x7F ? t + 1 : t);
+    },
+    [](Rng &rng, int kind, std::string &s) { pairDropped(rng, kind, s, true); },
+    [](Rng &rng, std::string &s) { putByteIn(s, pick(rng, 0x81, 0xFC)); },
+};
+
+// UTF-8: a character of GB 2312, of three bytes mostly and of two now and
+// then (Greek, Cyrillic, Latin letters with accents); characters without a
+// GB code (a byte-order mark among them) and invalid sequences of every
+// kind; a sequence cut short.
+const EncoderBytes utf8Bytes = {
+    [](Rng &rng, std::string &s) {
+        int row, cell;
+        do {
+            row = pick(rng, 0, 7) ? pick(rng, 0x30, 0x77) : pick(rng, 0x21, 0x29);
+            cell = pick(rng, 0x21, 0x7E);
+        } while (gb2utf8(row, cell).length == 0);
+        s.append(reinterpret_cast<const char *>(gb2utf8(row, cell).bytes), gb2utf8(row, cell).length);
+    },
+    [](Rng &rng, int, std::string &s) {
+        static const char *const dropped[] = {"\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF", "\xC2\x80",
+                                              "\x80", "\xBF", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
+                                              "\xF4\x90\x80\x80", "\xF5", "\xFF", "\xE5\x95", "\xF0\x9F\x98"};
+        s += dropped[pick(rng, 0, 13)];
+    },
+    [](Rng &rng, std::string &s) { s += pick(rng, 0, 1) ? "\xE5" : "\xE5\x95"; },
+};
+
+// Input for an encoder: text, tildes, line ends and runs of characters,
+// with what the encoder drops among them, and sometimes a character cut
+// short by the end of the input.
+std::string encoderInput(Rng &rng, const EncoderBytes &bytes, size_t size)
 {
     std::string s;
     while (s.size() < size) {
-        switch (pick(rng, 0, 11)) {
+        const int kind = pick(rng, 0, 11);
+        switch (kind) {
         case 0:
         case 1:
             s += asciiRun(rng, pick(rng, 0, 3) == 0 ? 150 : 12);
@@ -124,27 +181,15 @@ std::string encoderInput(Rng &rng, bool mac, size_t size)
         case 6:
         case 7:
             for (int n = pick(rng, 1, pick(rng, 0, 3) == 0 ? 60 : 8); n > 0; n--)
-                validChar(rng, mac, s);
-            break;
-        case 8:  // a high byte that starts no valid character
-            putByteIn(s, mac ? (pick(rng, 0, 1) ? pick(rng, 0xB0, 0xEF) : pick(rng, 0xFD, 0xFF))
-                             : (pick(rng, 0, 1) ? pick(rng, 0x80, 0xA0) : 0xFF));
-            break;
-        case 9:  // a valid lead, then a byte that is no trail
-            putByteIn(s, mac ? pick(rng, 0x81, 0xAF) : pick(rng, 0xA1, 0xFE));
-            putByteIn(s, pick(rng, 0, 2) == 0 ? '\n' : pick(rng, 0, 2) == 0 ? '~' : pick(rng, 0x00, 0x3F));
-            break;
-        case 10:  // an SGB user-defined code, with a trail or without
-            putByteIn(s, pick(rng, 0xF0, 0xFC));
-            putByteIn(s, pick(rng, 0, 0xFF));
+                bytes.character(rng, s);
             break;
         default:
-            putByteIn(s, pick(rng, 0, 0xFF));
+            bytes.dropped(rng, kind - 8, s);
             break;
         }
     }
     if (pick(rng, 0, 3) == 0)
-        putByteIn(s, mac ? pick(rng, 0x81, 0xFC) : pick(rng, 0xA1, 0xFE));
+        bytes.cutShort(rng, s);
     return s;
 }
 
@@ -260,14 +305,22 @@ TEST(Differential, Encoders)
         Rng rng(mac ? 2 : 1);
         for (const auto &args : encoderOptions)
             for (size_t size : sizes)
-                expectSame(name, args, encoderInput(rng, mac, size));
+                expectSame(name, args, encoderInput(rng, mac ? sgbBytes : dosBytes, size));
     }
+}
+
+TEST(Differential, Utf8Encoder)
+{
+    Rng rng(5);
+    for (const auto &args : encoderOptions)
+        for (size_t size : sizes)
+            expectSame(HZENC_UTF8, args, encoderInput(rng, utf8Bytes, size));
 }
 
 TEST(Differential, Decoders)
 {
     Rng rng(3);
-    for (const Program *name : {&HZDEC_DOS, &HZDEC_MAC})
+    for (const Program *name : {&HZDEC_DOS, &HZDEC_MAC, &HZDEC_UTF8})
         for (const auto &args : decoderOptions)
             for (size_t size : sizes)
                 for (int repeat = 0; repeat < 3; repeat++)
@@ -304,12 +357,18 @@ TEST(Differential, EveryCharacter)
             }
         }
     }
+    std::string utf8;
+    for (int row = 0x21; row <= 0x7E; row++)
+        for (int cell = 0x21; cell <= 0x7E; cell++)
+            utf8.append(reinterpret_cast<const char *>(gb2utf8(row, cell).bytes), gb2utf8(row, cell).length);
     for (const auto &args : std::vector<std::vector<std::string>>{{}, {"-t7"}, {"-t60"}}) {
         expectSame(HZENC_DOS, args, dos);
         expectSame(HZENC_MAC, args, mac);
+        expectSame(HZENC_UTF8, args, utf8);
     }
     expectSame(HZDEC_DOS, {}, hz);
     expectSame(HZDEC_MAC, {}, hz);
+    expectSame(HZDEC_UTF8, {}, hz);
 }
 
 // Runs of SGB characters and of GB codes of every length up to 40, so that
@@ -358,10 +417,17 @@ TEST(Differential, SgbRunsOfEveryLength)
 // an invalid byte, in and out of GB mode.
 TEST(Differential, SoftBreaksAtEveryColumn)
 {
-    for (bool mac : {false, true}) {
-        const Program &name = mac ? HZENC_MAC : HZENC_DOS;
-        const std::string c1 = mac ? "\x81\x40" : "\xB0\xA1", c2 = mac ? "\xAF\x9F" : "\xD6\xD0";
-        const std::string bad = mac ? "\xB5" : "\x80";
+    // For each encoder two characters (for UTF-8 of three bytes and of two)
+    // and a character it drops.
+    struct Chars {
+        const Program &name;
+        std::string c1, c2, bad;
+    } encoders[] = {{HZENC_DOS, "\xB0\xA1", "\xD6\xD0", "\x80"},
+                    {HZENC_MAC, "\x81\x40", "\xAF\x9F", "\xB5"},
+                    {HZENC_UTF8, "\xE5\x95\x8A", "\xCE\xB1", "\xE2\x82\xAC"}};
+    for (const Chars &e : encoders) {
+        const Program &name = e.name;
+        const std::string &c1 = e.c1, &c2 = e.c2, &bad = e.bad;
         const std::vector<std::string> tails = {
             c1 + c2 + c1 + "a" + c2 + "\n",  c1 + "~" + c2 + "bc\n",       "ab" + c1 + c2 + c1 + c2 + "\n",
             c1 + "\n" + c2 + "\r\n",         c2 + bad + c1 + "d" + c2 + "~", "~~x" + c1 + c1 + c1 + "\n\n",
@@ -401,7 +467,7 @@ TEST(Differential, TildeCellsInGbRuns)
             hz += at % 3 ? "~}a" : "~}\n";
         }
     }
-    for (const Program *name : {&HZDEC_DOS, &HZDEC_MAC}) {
+    for (const Program *name : {&HZDEC_DOS, &HZDEC_MAC, &HZDEC_UTF8}) {
         expectSame(*name, {}, hz);
         expectSame(*name, {"-n"}, hz);
     }
@@ -413,8 +479,8 @@ TEST(Differential, TildeCellsInGbRuns)
 // column around the line-length limits, in and out of GB mode.
 TEST(Differential, RunsOfOneSpecialByte)
 {
-    for (const Program *name : {&HZENC_DOS, &HZENC_MAC}) {
-        const std::string c1 = name == &HZENC_MAC ? "\x81\x40" : "\xB0\xA1";
+    for (const Program *name : {&HZENC_DOS, &HZENC_MAC, &HZENC_UTF8}) {
+        const std::string c1 = name == &HZENC_MAC ? "\x81\x40" : name == &HZENC_UTF8 ? "\xE5\x95\x8A" : "\xB0\xA1";
         std::string input;
         for (const char *run : {"~", "\r", "\n"}) {
             for (int length = 1; length <= 70; length += length < 10 ? 1 : 7) {
@@ -430,7 +496,7 @@ TEST(Differential, RunsOfOneSpecialByte)
                                                                        {"-t33"}, {"-n", "-t60"}})
             expectSame(*name, args, input);
     }
-    for (const Program *name : {&HZDEC_DOS, &HZDEC_MAC}) {
+    for (const Program *name : {&HZDEC_DOS, &HZDEC_MAC, &HZDEC_UTF8}) {
         std::string input;
         for (const char *run : {"~~", "\n", "~\n"}) {
             for (int length = 1; length <= 70; length += length < 10 ? 1 : 7) {
@@ -476,6 +542,9 @@ TEST(Differential, DefaultBufferEdge)
         {HZDEC_DOS, {}, "", "ab", 'x', "~{0!0!~}~x~\n~~\xB0"},
         {HZDEC_DOS, {"-n"}, "~{", "0!", '!', "~}a\n~"},
         {HZDEC_MAC, {}, "~{", "0!", '!', "0!~~~{~}a~b"},
+        {HZENC_UTF8, {}, "", "ab", 'x', "\xE5\x95\x8A\xE5\x95\x8A" "z\xE5\x95~\xF0\x9F\x98\x80\xEF\xBB\xBF"},
+        {HZENC_UTF8, {"-t60"}, "", "\xE5\x95\x8A", '\n', "\xE5\x95\x8A\xCE\xB1\xE2\x82\xAC" "a~\xF4\x90\x80"},
+        {HZDEC_UTF8, {}, "~{", "0!", '!', "0!*!~~~{~}a~b\n"},
         {HZENC_ZW, {}, "zW", "0!", '!', "0!#a# 0!\nzW0!#\n"},
         {HZENC_ZW, {"-c"}, "", "ab", '~', "\nzW0!\n#\nzx~y"},
     };

@@ -1,4 +1,4 @@
-// The five programs when their standard streams misbehave: output to a full
+// The filters when their standard streams misbehave: output to a full
 // disk, to a closed descriptor or to a pipe whose reader goes away; input
 // that cannot be read, that fails part way, or that arrives one byte at a
 // time; and output that must not wait for more input. The rules:
@@ -68,6 +68,11 @@ const Program programs[] = {
      "a~~b~\nc~{0!0#~}~x\xB0~\n~{0!\n"},
     {"hzdec-mac", {}, "A~{0!~}~~\n", "A\x88\x9F~\n", "B~{0!~", "B\x88\x9F", "",
      "a~~b~\nc~{0!0#~}~x\xB0~\n~{0!\n"},
+    // A UTF-8 sequence that the failed read cuts short is not judged.
+    {"hzenc-utf8", {}, "A\xE5\x95\x8A~\n", "A~{0!~}~~\n", "B\xE5\x95\x8A\xE5\x95", "B~{0!", "~}",
+     "ab~~c\xE5\x95\x8A\xE2\x82\xAC\x80" "d\n\xE5\n\xEF\xBB\xBF\xE5\x95"},
+    {"hzdec-utf8", {}, "A~{0!~}~~\n", "A\xE5\x95\x8A~\n", "B~{0!~", "B\xE5\x95\x8A", "",
+     "a~~b~\nc~{0!*!~}~x\xB0~\n~{0!\n"},
 };
 
 // The command line of p for /bin/sh, with $BIN the folder of the programs.
@@ -186,6 +191,8 @@ TEST(FaultsInput, InputByteByByteGivesWhatTheWholeFileGives)
     EXPECT_NE(run("hzenc-mac", {}, programs[1].mixed).err, "");
     EXPECT_EQ(run("hzenc-zw", {"-c"}, programs[2].mixed).status, 1);
     EXPECT_EQ(run("hzdec-dos", {}, programs[3].mixed).status, 1);
+    EXPECT_NE(run("hzenc-utf8", {}, programs[5].mixed).err, "");
+    EXPECT_EQ(run("hzdec-utf8", {}, programs[6].mixed).status, 1);
 }
 
 TEST(FaultsInput, OutputNeverWaitsForMoreInput)
@@ -217,6 +224,7 @@ TEST(FaultsFatal, TheOutputSoFarComesBeforeTheRangeMessage)
         {programs[3], "A~{0!\n", "A\xB0\xA1", "GB code out of range: \n\xFF (hex:  affffffff)\n"},
         {programs[4], "A~{0!\n", "A\x88\x9F", "GB code out of range: \n\xFF (hex:  affffffff)\n"},
         {programs[2], "zW0\n", "~{", "GB code out of range: 0\n (hex: 30 a)\n"},
+        {programs[6], "A~{0!\n", "A\xE5\x95\x8A", "GB code out of range: \n\xFF (hex:  affffffff)\n"},
     };
     for (const Fatal &f : fatals) {
         for (size_t lines : {(size_t)0, (size_t)50000}) {
@@ -250,6 +258,8 @@ std::vector<Warner> warners()
         {"hzdec-dos", {}, repeated("a~{0!~}~~\xB0\n", 50000), 0},
         {"hzdec-mac", {}, repeated("a~{0!~}~~\xB0\n", 50000), 0},
         {"hzenc-zw", {}, repeated("zW0!#\n", 60000) + "zW0\n", 1},
+        {"hzenc-utf8", {}, repeated("a\xE5\x95\x8A~\x80\n", 50000), 0},
+        {"hzdec-utf8", {}, repeated("a~{0!*!~}~~\xB0\n", 50000), 0},
         {"hzcheck", {"-rm999999"}, repeated("a~{0!*!~}~~\n", 50000), 0},
     };
 }

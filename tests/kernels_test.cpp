@@ -12,6 +12,7 @@
 
 #include "dos.h"
 #include "kernels/kernels.h"
+#include "programs.h"
 #include "run.h"
 #include "sgb.h"
 
@@ -366,7 +367,10 @@ TEST(Kernels, OnlyTheAvx2KernelUsesAvxInTheirBinaries)
 #ifndef HZ_KERNEL_AVX2
     GTEST_SKIP() << "this build has no AVX2 kernel";
 #else
-    for (const char *name : {"hzenc-dos", "hzenc-mac", "hzenc-zw", "hzdec-dos", "hzdec-mac", "hzcheck"}) {
+    std::vector<std::string> names{"hzcheck"};
+    for (const Program *p : PROGRAMS)
+        names.push_back(p->name);
+    for (const std::string &name : names) {
         const std::string command = "objdump -d --no-show-raw-insn -C '" + program(name) + "'";
         FILE *f = popen(command.c_str(), "r");
         ASSERT_NE(f, nullptr) << command;

@@ -690,7 +690,7 @@ std::map<std::string, std::string> sections(const std::string &name)
     return parts;
 }
 
-// The six programs and their own sources.
+// The eight programs and their own sources.
 std::map<std::string, std::vector<std::string>> programs()
 {
     std::map<std::string, std::vector<std::string>> p = targets();
@@ -701,7 +701,7 @@ std::map<std::string, std::vector<std::string>> programs()
 
 TEST(ManualPages, OneForEachProgramOfTheBuild)
 {
-    ASSERT_EQ(programs().size(), 6u);
+    ASSERT_EQ(programs().size(), 8u);
     for (const auto &p : programs())
         EXPECT_FALSE(readFile(page(p.first)).empty()) << p.first;
 }
@@ -868,6 +868,12 @@ TEST(ManualPages, MessagesAreReadFromTheSources)
     EXPECT_TRUE(writes("hzenc-mac", "ignored user defined SGB code: %2x%2x\n"));
     EXPECT_FALSE(writes("hzenc-dos", "ignored user defined SGB code: %2x%2x\n"));
     EXPECT_FALSE(writes("hzdec-mac", "ignored non-Ascii character: %2x\n"));
+    // The report of the pair encodings is theirs, although the encoders'
+    // common step takes their lead bytes itself.
+    EXPECT_TRUE(writes("hzenc-dos", "ignored non-Ascii character: %2x\n"));
+    EXPECT_TRUE(writes("hzenc-utf8", "ignored invalid UTF-8 byte: %2x\n"));
+    EXPECT_FALSE(writes("hzenc-utf8", "ignored non-Ascii character: %2x\n"));
+    EXPECT_FALSE(writes("hzdec-utf8", "ignored character without a GB code: U+%04X\n"));
 }
 
 }  // namespace

@@ -9,6 +9,11 @@
 // - hzenc-zw starts every line as a comment line; so it holds for ZW whose
 //   Chinese lines come in whole units (a broken unit ends the one run where
 //   the pieces would go on), with any options;
+// - hzenc-utf8 reads no UTF-8 sequence across a line feed, which is never
+//   a continuation byte; only a byte-order mark differs: at the start of a
+//   piece it is dropped without a message, where one run reports it as a
+//   character without a GB code, so the generated text puts none right
+//   after a line feed;
 // - a decoder is never in GB mode at a line feed in HZ that the encoders
 //   write (a line feed inside GB mode would end the run with an error).
 #include <gtest/gtest.h>
@@ -117,6 +122,29 @@ std::string sgbChar(Rng &rng)
     return {(char)lead, (char)(trail >= 0x7F ? trail + 1 : trail)};
 }
 
+// A character in UTF-8: mostly of GB 2312, now and then one without a GB
+// code (U+20AC, an emoji, U+FEFF), or a sequence cut short or an invalid
+// byte. Bytes are taken from the string as they stand, so a cut sequence
+// may end the line.
+std::string utf8Char(Rng &rng)
+{
+    static const char *const chars[] = {"\xE5\x95\x8A", "\xE4\xB8\xAD", "\xE3\x80\x80", "\xCE\xB1", "\xC2\xB7",
+                                        "\xEF\xBC\x81", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF",
+                                        "\xE5\x95", "\x80", "\xFF", "\xED\xA0\x80"};
+    return chars[pick(rng, 0, 5) ? pick(rng, 0, 5) : pick(rng, 6, 12)];
+}
+
+// UTF-8 text for hzenc-utf8, with no byte-order mark right after a line
+// feed (see above); one at the very start is dropped in both runs alike.
+std::string utf8Text(Rng &rng)
+{
+    std::string s = pick(rng, 0, 3) == 0 ? "\xEF\xBB\xBF" : "";
+    s += encoderText(rng, utf8Char, false);
+    for (size_t at = s.find("\n\xEF\xBB\xBF"); at != std::string::npos; at = s.find("\n\xEF\xBB\xBF", at))
+        s.erase(at + 1, 3);
+    return s;
+}
+
 const std::vector<std::vector<std::string>> encoderOptions = {
     {}, {"-t"}, {"-t7"}, {"-t60"}, {"-n"}, {"-n", "-t9"},
 };
@@ -128,6 +156,7 @@ TEST(SplitAtLineFeeds, EncodersOnAnyInput)
         for (const auto &args : encoderOptions) {
             expectSplitRunsJoin("hzenc-dos", args, encoderText(rng, gbChar, seed % 2), rng);
             expectSplitRunsJoin("hzenc-mac", args, encoderText(rng, sgbChar, seed % 2), rng);
+            expectSplitRunsJoin("hzenc-utf8", args, utf8Text(rng), rng);
         }
     }
 }
@@ -188,6 +217,8 @@ TEST(SplitAtLineFeeds, DecodersOnWhatTheEncodersWrite)
             {"hzenc-dos", encoderText(rng, gbChar, false), "hzdec-dos"},
             {"hzenc-mac", encoderText(rng, sgbChar, false), "hzdec-mac"},
             {"hzenc-zw", zwText(rng), "hzdec-dos"},
+            {"hzenc-utf8", utf8Text(rng), "hzdec-utf8"},
+            {"hzenc-dos", encoderText(rng, gbChar, false), "hzdec-utf8"},
         };
         for (const Source &s : sources) {
             std::vector<std::string> args = s.encoder == "hzenc-zw" ? std::vector<std::string>{"-c"}

@@ -9,27 +9,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "cases.h"
 #include "run.h"
 
 using namespace std::string_literals;
 
 namespace {
 
-struct Case {
-    std::vector<std::string> args;
-    std::string in;
-    Result want;
-};
-
 void expectRuns(const std::vector<Case> &cases)
 {
-    for (const Case &c : cases) {
-        std::string args;
-        for (const std::string &a : c.args)
-            args += " '" + a + "'";
-        EXPECT_EQ(run("hzenc-zw", c.args, c.in), c.want)
-            << "hzenc-zw" << args << " < \"" << shown(c.in) << "\"";
-    }
+    ::expectRuns("hzenc-zw", cases);
 }
 
 // The range message of a unit whose bytes are shown, then given in hex.
