@@ -188,13 +188,6 @@ struct WholeBlocks {
         const bool gbMode = state;
         const typename K::Block b = K::load(p);
         const uint64_t high = K::high(b);
-        if (high == 0 && !gbMode && !K::has(b, '~') && (!CR_TO_LF || !K::has(b, '\r'))) {
-            // Text alone goes out as it is.
-            K::store(o, b);
-            p += BLOCK;
-            o += BLOCK;
-            return true;
-        }
         const uint64_t leads = kernels::pairStarts(high), trails = leads << 1;
         if constexpr (MAPPING == HIGH_BIT) {
             if (K::hasHighOutside(b, lead) || (trails & ~high) != 0)
