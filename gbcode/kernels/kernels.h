@@ -253,17 +253,18 @@ inline bool built(Kernel k)
 }
 
 // Whether this build holds kernel k and this processor runs it. SSE2 is
-// part of every x86-64 processor and NEON of every aarch64 one; AVX2 and
-// the instructions its kernel uses with it are asked of the processor once.
+// part of every x86-64 processor and NEON of every aarch64 one; for AVX2
+// the processor is asked whether it has it and the instructions that its
+// kernel uses with it: a few loads of what the C runtime found at start,
+// which a filter does once, before its block loop. (A static that kept the
+// answer would need a guard, which links the C++ runtime into every
+// program.)
 inline bool runs(Kernel k)
 {
 #ifdef HZ_KERNEL_AVX2
-    if (k == AVX2) {
-        static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                                __builtin_cpu_supports("pclmul") &&
-                                __builtin_cpu_supports("popcnt");
-        return has;
-    }
+    if (k == AVX2)
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+               __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("popcnt");
 #endif
     return built(k);
 }
