@@ -154,6 +154,22 @@ TEST(Kernels, Sse2AgreesWithTheDefinitions)
 #endif
 }
 
+// The AVX2 kernel runs exactly where the compiler's own test of the
+// processor finds every instruction set that it is compiled for.
+TEST(Kernels, Avx2RunsWhereTheProcessorHasItsInstructions)
+{
+#ifdef HZ_KERNEL_AVX2
+    __builtin_cpu_init();
+    EXPECT_EQ(kernels::runs(kernels::AVX2), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                                                __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("popcnt"));
+    EXPECT_EQ(kernels::best(), kernels::runs(kernels::AVX2) ? kernels::AVX2 : kernels::SSE2);
+#elif defined(__x86_64__) && HZ_SIMD
+    GTEST_SKIP() << "this C library does not tell which instruction sets the processor has";
+#else
+    GTEST_SKIP() << "this build has no AVX2 kernel";
+#endif
+}
+
 TEST(Kernels, Avx2AgreesWithTheDefinitions)
 {
 #ifdef HZ_KERNEL_AVX2

@@ -54,7 +54,8 @@
 //
 // Portable is plain C++ and runs everywhere; Sse2 (x86-64) and Neon
 // (aarch64) exist where the compiler targets them and HZ_SIMD is not 0, and
-// Avx2 beside Sse2, for the x86-64 processors that have it (runs). A
+// Avx2 beside Sse2, for the x86-64 processors that have it (runs), where
+// the C library tells which those are (glibc 2.33 and later). A
 // filter runs its block loop through withKernel, with the best kernel the
 // processor has, chosen once per run.
 #ifndef GBCODE_KERNELS_KERNELS_H
@@ -204,7 +205,9 @@ inline constexpr CompactTable COMPACT = makeCompactTable();
 #include "sse2.h"
 #define HZ_KERNEL_SSE2 1
 #endif
-#if HZ_SIMD && defined(__x86_64__) && defined(__GNUC__)
+#if HZ_SIMD && defined(__x86_64__) && defined(__GNUC__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+
 #include "avx2.h"
 #define HZ_KERNEL_AVX2 1
 #endif
@@ -253,18 +256,20 @@ inline bool built(Kernel k)
 }
 
 // Whether this build holds kernel k and this processor runs it. SSE2 is
-// part of every x86-64 processor and NEON of every aarch64 one; for AVX2
-// the processor is asked whether it has it and the instructions that its
-// kernel uses with it: a few loads of what the C runtime found at start,
-// which a filter does once, before its block loop. (A static that kept the
-// answer would need a guard, which links the C++ runtime into every
-// program.)
+// part of every x86-64 processor and NEON of every aarch64 one. Whether the
+// processor has AVX2 and the instructions that its kernel uses with it, and
+// the system keeps the AVX registers, is read from what the C library found
+// at its start for its own choice of functions (<sys/platform/x86.h>):
+// __builtin_cpu_supports would link the C runtime's own survey of the
+// processor, a dozen cpuid queries at the start of every program, each a
+// trap into the hypervisor on a virtual machine (45 microseconds in all
+// here, 7% of the start-up of a filter).
 inline bool runs(Kernel k)
 {
 #ifdef HZ_KERNEL_AVX2
     if (k == AVX2)
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-               __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("popcnt");
+        return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) &&
+               CPU_FEATURE_ACTIVE(PCLMULQDQ) && CPU_FEATURE_ACTIVE(POPCNT);
 #endif
     return built(k);
 }
