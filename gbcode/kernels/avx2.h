@@ -208,45 +208,52 @@ struct Avx2 {
     }
 
     // The lanes of the pair mappings of sgb.h, for mapAt and mapPairs: one
-    // byte each.
+    // byte each. The vector goes in a struct: the formulas of sgb.h are
+    // baseline code that only ever runs inlined here, and clang refuses a
+    // bare __m256i passed between such a function and an AVX2 one, since
+    // outside the kernel that would change how it is passed.
     struct ByteLanes {
-        typedef __m256i Lanes;
-        HZ_AVX2 static __m256i splat(int k)
+        struct Lanes {
+            __m256i v;
+        };
+        typedef Lanes V;
+        HZ_AVX2 static V splat(int k)
         {
-            return _mm256_set1_epi8((char)k);
+            return V{_mm256_set1_epi8((char)k)};
         }
-        HZ_AVX2 static __m256i add(__m256i a, __m256i b)
+        HZ_AVX2 static V add(V a, V b)
         {
-            return _mm256_add_epi8(a, b);
+            return V{_mm256_add_epi8(a.v, b.v)};
         }
-        HZ_AVX2 static __m256i sub(__m256i a, __m256i b)
+        HZ_AVX2 static V sub(V a, V b)
         {
-            return _mm256_sub_epi8(a, b);
+            return V{_mm256_sub_epi8(a.v, b.v)};
         }
-        HZ_AVX2 static __m256i half(__m256i a)
+        HZ_AVX2 static V half(V a)
         {
-            return _mm256_and_si256(_mm256_srli_epi16(a, 1), splat(0x7F));
+            return V{_mm256_and_si256(_mm256_srli_epi16(a.v, 1), _mm256_set1_epi8(0x7F))};
         }
-        HZ_AVX2 static __m256i twice(__m256i a)
+        HZ_AVX2 static V twice(V a)
         {
-            return _mm256_add_epi8(a, a);
+            return V{_mm256_add_epi8(a.v, a.v)};
         }
-        HZ_AVX2 static __m256i greater(__m256i a, __m256i b)
+        HZ_AVX2 static V greater(V a, V b)
         {
-            const __m256i bias = splat(0x80);  // unsigned, as signed bytes
-            return _mm256_cmpgt_epi8(_mm256_xor_si256(a, bias), _mm256_xor_si256(b, bias));
+            const __m256i bias = _mm256_set1_epi8((char)0x80);  // unsigned, as signed bytes
+            return V{_mm256_cmpgt_epi8(_mm256_xor_si256(a.v, bias), _mm256_xor_si256(b.v, bias))};
         }
-        HZ_AVX2 static __m256i odd(__m256i a)
+        HZ_AVX2 static V odd(V a)
         {
-            return _mm256_cmpeq_epi8(_mm256_and_si256(a, splat(1)), splat(1));
+            const __m256i one = _mm256_set1_epi8(1);
+            return V{_mm256_cmpeq_epi8(_mm256_and_si256(a.v, one), one)};
         }
-        HZ_AVX2 static __m256i both(__m256i a, __m256i b)
+        HZ_AVX2 static V both(V a, V b)
         {
-            return _mm256_and_si256(a, b);
+            return V{_mm256_and_si256(a.v, b.v)};
         }
-        HZ_AVX2 static __m256i select(__m256i m, __m256i a, __m256i b)
+        HZ_AVX2 static V select(V m, V a, V b)
         {
-            return _mm256_blendv_epi8(b, a, m);
+            return V{_mm256_blendv_epi8(b.v, a.v, m.v)};
         }
     };
 
@@ -257,10 +264,10 @@ struct Avx2 {
     HZ_AVX2 static __m256i mapHalf(__m256i b, __m256i after, __m256i before, __m256i isFirst,
                                    __m256i isSecond)
     {
-        __m256i first, second, unused;
-        Map::template lanes<ByteLanes>(b, after, &first, &unused);
-        Map::template lanes<ByteLanes>(before, b, &unused, &second);
-        return _mm256_blendv_epi8(_mm256_blendv_epi8(b, second, isSecond), first, isFirst);
+        ByteLanes::V first, second, unused;
+        Map::template lanes<ByteLanes>({b}, {after}, &first, &unused);
+        Map::template lanes<ByteLanes>({before}, {b}, &unused, &second);
+        return _mm256_blendv_epi8(_mm256_blendv_epi8(b, second.v, isSecond), first.v, isFirst);
     }
 
     template <class Map>
@@ -352,9 +359,9 @@ struct Avx2 {
     HZ_AVX2 static __m256i mapPiece(__m256i v)
     {
         const __m256i low = _mm256_set1_epi16(0x00FF);
-        __m256i first, second;
-        Map::template lanes<ByteLanes>(v, _mm256_srli_epi16(v, 8), &first, &second);
-        return _mm256_or_si256(_mm256_and_si256(first, low), _mm256_slli_epi16(second, 8));
+        ByteLanes::V first, second;
+        Map::template lanes<ByteLanes>({v}, {_mm256_srli_epi16(v, 8)}, &first, &second);
+        return _mm256_or_si256(_mm256_and_si256(first.v, low), _mm256_slli_epi16(second.v, 8));
     }
 
     // Like copy, a whole block at a time.

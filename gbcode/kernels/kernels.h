@@ -206,7 +206,15 @@ inline constexpr CompactTable COMPACT = makeCompactTable();
 #define HZ_KERNEL_SSE2 1
 #endif
 #if HZ_SIMD && defined(__x86_64__) && defined(__GNUC__) && __has_include(<sys/platform/x86.h>)
+// The C library's header spells bool as C's _Bool, which g++ takes in C++
+// and clang does not.
+#if defined(__clang__) && !defined(_Bool)
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 
 #include "avx2.h"
 #define HZ_KERNEL_AVX2 1
