@@ -240,7 +240,8 @@ std::string decoderInput(Rng &rng, size_t size)
     return s;
 }
 
-// Input for hzenc-zw: comment lines (tildes, a "z" at the start, "zw"),
+// Input for hzenc-zw: comment lines (tildes, a "z" at the start, "zw",
+// "zW" after the start, runs of short lines),
 // Chinese lines of GB units, "#" units of every kind, soft and hard line
 // ends, carriage returns after "#", and now and then an odd unit, which
 // ends the run.
@@ -254,8 +255,12 @@ std::string zwInput(Rng &rng, size_t size)
             s += asciiRun(rng, 80) + (pick(rng, 0, 1) ? "~" : "") + "\n";
             break;
         case 1:
-            s += pick(rng, 0, 1) ? "zx" : "zw";
+            // Comment lines that begin with "z", or hold "zW" after their
+            // start, and runs of short ones.
+            s += pick(rng, 0, 1) ? "zx" : pick(rng, 0, 1) ? "zw" : "x zW";
             s += asciiRun(rng, 20) + "\n";
+            for (int n = pick(rng, 0, 3); n > 0; n--)
+                s += pick(rng, 0, 1) ? "z\n" : "\n";
             break;
         default: {
             s += "zW";

@@ -40,8 +40,16 @@ void ConvertLoop::blocks(ZWReader *z, ByteIn *in, ByteOut *out)
         const uint64_t units = firsts & (printable >> 1 | (uint64_t)gbByte(p[BLOCK]) << 63);
         const uint64_t lineFeeds = K::equal(p, '\n');
         // Bytes that end a run of comment text: a line feed, and under -c a
-        // tilde, which is doubled.
-        const uint64_t commentEnds = copyComments ? lineFeeds | K::equal(p, '~') : lineFeeds;
+        // tilde, which is doubled. Without -c comment lines give nothing, so
+        // with the whole-block kernels a run of them ends only at a line
+        // feed before a "z", which may begin a Chinese line, or at a line
+        // feed that ends the block; found when the block first holds a
+        // comment line, which a block inside Chinese lines never does. (With
+        // 16-byte registers the test costs more than the lines it skips, on
+        // all but text of many comment lines in a row.)
+        const bool skipComments = K::WHOLE_BLOCKS && !copyComments;
+        uint64_t commentEnds = copyComments ? lineFeeds | K::equal(p, '~') : lineFeeds;
+        bool commentEndsFound = !skipComments;
 
         size_t pos = 0;
         bool chineseLine = z->chineseLine, atLineStart = z->atLineStart;
@@ -115,6 +123,11 @@ void ConvertLoop::blocks(ZWReader *z, ByteIn *in, ByteOut *out)
                     atLineStart = true;
                     continue;
                 }
+            }
+            if (!commentEndsFound) {
+                commentEnds = (K::equal(p, 'z') & lineFeeds << 1) >> 1 |
+                              (lineFeeds & (uint64_t)1 << 63);
+                commentEndsFound = true;
             }
             uint64_t ends = commentEnds >> pos;
             size_t n = ends != 0 ? lowestBit(ends) : BLOCK - pos;
