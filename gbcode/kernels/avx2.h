@@ -250,26 +250,24 @@ struct Avx2 {
         }
     };
 
-    // Map on each half: its first bytes where isFirst, from the byte and the
-    // one after it, its second bytes where isSecond, from the byte before
-    // it and the byte.
-    template <class Map>
-    HZ_AVX2 static __m256i mapHalf(__m256i b, __m256i after, __m256i before, __m256i isFirst,
-                                   __m256i isSecond)
-    {
-        __m256i first, second, unused;
-        Map::template lanes<ByteLanes>(b, after, &first, &unused);
-        Map::template lanes<ByteLanes>(before, b, &unused, &second);
-        return _mm256_blendv_epi8(_mm256_blendv_epi8(b, second, isSecond), first, isFirst);
-    }
-
+    // Map once on the pairs that begin at every byte, the byte and the one
+    // after it; the second bytes then move one byte on, to where the second
+    // byte of each pair is.
     template <class Map>
     HZ_AVX2 static Block mapAt(const Block &b, uint64_t firsts)
     {
-        const Block after = next(b), before = previous(b), first = bytesOf(firsts),
-                    second = bytesOf(firsts << 1);
-        return Block{mapHalf<Map>(b.lo, after.lo, before.lo, first.lo, second.lo),
-                     mapHalf<Map>(b.hi, after.hi, before.hi, first.hi, second.hi)};
+        const Block after = next(b), isFirst = bytesOf(firsts);
+        Block first, second;
+        Map::template lanes<ByteLanes>(b.lo, after.lo, &first.lo, &second.lo);
+        Map::template lanes<ByteLanes>(b.hi, after.hi, &first.hi, &second.hi);
+        // Byte i + 1 of b unless a pair begins at i: one byte on, byte i + 1
+        // is then the second byte of that pair or itself, but for byte 0,
+        // which is byte 0 of b.
+        const Block moved = previous(select(isFirst, second, after));
+        const __m256i firstByte = _mm256_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        return select(isFirst, first,
+                      Block{_mm256_blendv_epi8(moved.lo, b.lo, firstByte), moved.hi});
     }
 
     HZ_AVX2 static unsigned bitCount(uint64_t x)
