@@ -223,9 +223,9 @@ struct Avx2 {
         {
             return _mm256_sub_epi8(a, b);
         }
-        HZ_AVX2 static __m256i half(__m256i a)
+        HZ_AVX2 static __m256i average(__m256i a, __m256i b)
         {
-            return _mm256_and_si256(_mm256_srli_epi16(a, 1), splat(0x7F));
+            return _mm256_avg_epu8(a, b);
         }
         HZ_AVX2 static __m256i twice(__m256i a)
         {

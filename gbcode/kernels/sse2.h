@@ -80,9 +80,9 @@ struct Sse2 {
     {
         return _mm_sub_epi16(a, b);
     }
-    static __m128i half(__m128i a)
+    static __m128i average(__m128i a, __m128i b)
     {
-        return _mm_srli_epi16(a, 1);
+        return _mm_avg_epu16(a, b);
     }
     static __m128i twice(__m128i a)
     {
