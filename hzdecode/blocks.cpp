@@ -67,7 +67,7 @@ struct WholeBlocks {
                            l = (unsigned)(keep >> (at + 8) & 0xFF);
             const size_t m = K::bitCount(k);
             K::template compactPair<at>(o + n, v, kernels::COMPACT.control[k],
-                                        kernels::COMPACT.control[l], m);
+                                        kernels::COMPACT.second[l], m);
             n += m + K::bitCount(l);
         });
         p += BLOCK - h.last;

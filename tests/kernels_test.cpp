@@ -308,7 +308,7 @@ void checkWholeBlockOperations()
         unsigned char keep[8], keep2[8];
         for (size_t i = 0; i < 8; i++) {
             keep[i] = (unsigned char)(rng() % 8);
-            keep2[i] = (unsigned char)(rng() % 8);
+            keep2[i] = (unsigned char)(8 + rng() % 8);
         }
         kernels::forEachPlace<8>([&](auto place) {
             unsigned char o[8];
@@ -323,7 +323,7 @@ void checkWholeBlockOperations()
             for (size_t i = 0; i < n; i++)
                 ASSERT_EQ(o[i], p[place + keep[i]]) << place;
             for (size_t i = 0; i < 8; i++)
-                ASSERT_EQ(o[n + i], p[place + 8 + keep2[i]]) << place;
+                ASSERT_EQ(o[n + i], p[place + keep2[i]]) << place;
         });
     }
 }
@@ -363,6 +363,7 @@ TEST(Kernels, CompactTableKeepsTheMarkedBytes)
         unsigned n = 0;
         for (unsigned i = 0; i < 8; i++) {
             if (bits >> i & 1) {
+                ASSERT_EQ(kernels::COMPACT.second[bits][n], 8 + i);
                 ASSERT_EQ(kernels::COMPACT.control[bits][n++], i);
             }
         }

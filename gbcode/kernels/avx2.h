@@ -324,7 +324,6 @@ struct Avx2 {
         __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(first));
         c = _mm_castps_si128(
             _mm_loadh_pi(_mm_castsi128_ps(c), reinterpret_cast<const __m64 *>(second)));
-        c = _mm_add_epi8(c, _mm_set_epi64x(0x0808080808080808, 0));
         __m128i r = _mm_shuffle_epi8(lane<AT>(v), c);
         _mm_storel_epi64(reinterpret_cast<__m128i *>(o), r);
         _mm_storeh_pi(reinterpret_cast<__m64 *>(o + n), _mm_castsi128_ps(r));

@@ -49,8 +49,9 @@
 //   void compact<AT>(o, v, c)    writes 8 bytes at o: byte i is byte AT +
 //                                c[i] of v (AT a multiple of 8, c[i] 0..7)
 //   void compactPair<AT>(o, v, c, d, n)
-//                                compact<AT>(o, v, c), then compact<AT + 8>(o
-//                                + n, v, d) (AT a multiple of 16, n <= 8)
+//                                compact<AT>(o, v, c), then at o + n the 8
+//                                bytes AT + d[i] of v (AT a multiple of 16,
+//                                d[i] 8..15, n <= 8)
 //
 // Portable is plain C++ and runs everywhere; Sse2 (x86-64) and Neon
 // (aarch64) exist where the compiler targets them and HZ_SIMD is not 0, and
@@ -179,9 +180,12 @@ inline void forEachPlace(F f)
 }
 
 // For each set of 8 bits, the places of the set bits from the lowest: the
-// control of compact that keeps the bytes of a group of 8 at those bits.
+// control of compact that keeps the bytes of a group of 8 at those bits;
+// and the same places counted from the group before, 8 more, for the
+// second group of compactPair.
 struct CompactTable {
     unsigned char control[256][8];
+    unsigned char second[256][8];
 };
 
 constexpr CompactTable makeCompactTable()
@@ -190,8 +194,10 @@ constexpr CompactTable makeCompactTable()
     for (unsigned bits = 0; bits < 256; bits++) {
         unsigned n = 0;
         for (unsigned i = 0; i < 8; i++)
-            if (bits >> i & 1)
-                t.control[bits][n++] = (unsigned char)i;
+            if (bits >> i & 1) {
+                t.control[bits][n] = (unsigned char)i;
+                t.second[bits][n++] = (unsigned char)(8 + i);
+            }
     }
     return t;
 }

@@ -208,7 +208,8 @@ struct Portable {
                             const unsigned char *second, size_t n)
     {
         compact<AT>(o, v, first);
-        compact<AT + 8>(o + n, v, second);
+        for (size_t i = 0; i < 8; i++)
+            o[n + i] = v.b[AT + second[i]];
     }
 };
 
