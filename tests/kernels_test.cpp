@@ -285,6 +285,21 @@ void checkWholeBlockOperations()
             }
             ASSERT_EQ(outBytes.bytes[i], (unsigned char)want) << "mapAt<GbToSgb> at " << i << " of " << std::hex << at;
         }
+        // With the block one byte on, whose last byte is the byte past the
+        // block.
+        gbRaw.bytes[BLOCK] = (unsigned char)(0x21 + rng() % 94);
+        K::store(outBytes.bytes, K::template mapAt<GbToSgb>(gb, K::load(gbRaw.bytes + 1), at));
+        for (size_t i = 0; i < BLOCK; i++) {
+            int lead, trail, want = gbRaw.bytes[i];
+            if (at >> i & 1) {
+                gb2mac(gbRaw.bytes[i], gbRaw.bytes[i + 1], &lead, &trail);
+                want = lead;
+            } else if (i > 0 && (at >> (i - 1) & 1)) {
+                gb2mac(gbRaw.bytes[i - 1], gbRaw.bytes[i], &lead, &trail);
+                want = trail;
+            }
+            ASSERT_EQ(outBytes.bytes[i], (unsigned char)want) << "mapAt<GbToSgb> with after at " << i << " of " << std::hex << at;
+        }
 
         uint64_t prefix = 0, sum = 0;
         for (size_t i = 0; i < BLOCK; i++) {

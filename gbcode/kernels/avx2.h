@@ -256,7 +256,15 @@ struct Avx2 {
     template <class Map>
     HZ_AVX2 static Block mapAt(const Block &b, uint64_t firsts)
     {
-        const Block after = next(b), isFirst = bytesOf(firsts);
+        return mapAt<Map>(b, next(b), firsts);
+    }
+
+    // With the block one byte on at hand (a load), which saves the shuffles
+    // of next.
+    template <class Map>
+    HZ_AVX2 static Block mapAt(const Block &b, const Block &after, uint64_t firsts)
+    {
+        const Block isFirst = bytesOf(firsts);
         Block first, second;
         Map::template lanes<ByteLanes>(b.lo, after.lo, &first.lo, &second.lo);
         Map::template lanes<ByteLanes>(b.hi, after.hi, &first.hi, &second.hi);

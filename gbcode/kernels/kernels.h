@@ -34,6 +34,11 @@
 //   Block clearHigh(b)           every byte with its high bit cleared
 //   Block setHighAt(b, at)       the bytes at the bits of at with it set
 //   Block putAt(b, at, c)        the bytes at the bits of at replaced by c
+//   Block mapAt<Map>(b, after, firsts)
+//                                the same with the second byte of each pair
+//                                from after, the block one byte on (its last
+//                                byte the byte past b): byte i + 1 of b but
+//                                at the end
 //   Block mapAt<Map>(b, firsts)  byte i becomes the first byte that Map
 //                                gives for the pair (b[i], b[i + 1]) where
 //                                bit i of firsts is set (0 after the last
