@@ -26,7 +26,8 @@ extern const Encoding sgbEncoding;
 //
 //   splat(k)                 every lane k
 //   add(a, b), sub(a, b)     lane by lane, modulo the lane's width
-//   half(a), twice(a)        each lane shifted right or left by one
+//   average(a, b)            (a + b + 1) / 2 lane by lane, without overflow
+//   twice(a)                 each lane shifted left by one
 //   greater(a, b)            the mask of a > b (lanes 0..0xFF as unsigned)
 //   odd(a)                   the mask of a lane whose lowest bit is set
 //   both(a, b)               a AND b
@@ -68,12 +69,13 @@ struct SgbToGb {
 struct GbToSgb {
     static constexpr void (*one)(int row, int cell, int *lead, int *trail) = gb2mac;
 
+    // The lead ((row - 0x21) >> 1) + 0x81 is (row + 0xE1) >> 1, an average.
     // Odd rows take the trails 0x40..0x7E, then 0x80 on (0x7F is skipped:
     // the mask, -1, adds one); even rows take 0x9F..0xFC.
     template <class L, class V = typename L::Lanes>
     HZ_IN_KERNEL static void lanes(const V &row, const V &cell, V *lead, V *trail)
     {
-        *lead = L::add(L::half(L::sub(row, L::splat(0x21))), L::splat(0x81));
+        *lead = L::average(row, L::splat(0xE0));
         const V oddTrail = L::sub(L::add(cell, L::splat(0x1F)), L::greater(cell, L::splat(0x5F)));
         *trail = L::select(L::odd(row), oddTrail, L::add(cell, L::splat(0x7E)));
     }

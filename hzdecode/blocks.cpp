@@ -49,16 +49,19 @@ struct WholeBlocks {
         // most text, which measures slower than the instructions it saves.
         //
         // An escape or unit that begins at the last byte goes whole into
-        // the next block. Of an escape, "~~" keeps its second tilde, and
-        // "~\n" keeps nothing.
+        // the next block. Every other byte is kept but those of the escapes
+        // ("~~" keeps its second tilde, "~\n" nothing): the units and the
+        // text. The bytes of "~{" are mapped with the units (whose rows are
+        // at the places of the parity of their "~{") and dropped.
         const uint64_t softBreaks = h.escapes & ~(h.tildes >> 1);
-        const uint64_t keep = ((h.text & ~h.escapes & ~(softBreaks << 1)) | h.units) &
-                              ~(h.last << 63);
+        const uint64_t keep = ~(h.opens | h.opens << 1 | h.closes | h.closes << 1 | h.escapes |
+                                softBreaks << 1 | h.last << 63);
         if constexpr (MAPPING == HIGH_BIT)
-            v = K::setHighAt(b, h.units);
+            v = K::setHighAt(b, h.gb);
         else
-            v = K::template mapAt<GbToSgb>(b, h.units & ((h.gb & ~h.gbOdd & kernels::EVEN_BITS) |
-                                                         (h.gbOdd & ~kernels::EVEN_BITS)));
+            v = K::template mapAt<GbToSgb>(b, K::load(p + 1),
+                                           ((h.gb ^ h.gbOdd) & kernels::EVEN_BITS) |
+                                               (h.gbOdd & ~kernels::EVEN_BITS));
         if constexpr (LF_TO_CR)
             v = K::putAt(v, K::equal(b, '\n') & keep, '\r');
         size_t n = 0;
@@ -67,7 +70,7 @@ struct WholeBlocks {
                            l = (unsigned)(keep >> (at + 8) & 0xFF);
             const size_t m = K::bitCount(k);
             K::template compactPair<at>(o + n, v, kernels::COMPACT.control[k],
-                                        kernels::COMPACT.control[l], m);
+                                        kernels::COMPACT.second[l], m);
             n += m + K::bitCount(l);
         });
         p += BLOCK - h.last;

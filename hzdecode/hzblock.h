@@ -1,7 +1,6 @@
 // A block of HZ read at once, on bit masks (bit i for byte i), for the
-// whole-block loop of the decoders: where GB mode is, where the escapes and
-// the units are, and whether the block is HZ that a decoder reads without a
-// message.
+// whole-block loop of the decoders: where GB mode is, where the escapes are,
+// and whether the block is HZ that a decoder reads without a message.
 //
 // Outside GB mode an escape starts at a tilde at an even place of its run
 // of tildes. Inside, the input goes in units from the "~{", and "~}" ends
@@ -25,9 +24,7 @@ struct HzBlock {
     uint64_t gb;             // from the tilde of "~{" to the byte before the tilde of "~}"
     uint64_t inGb;           // GB mode before each byte
     uint64_t gbOdd;          // the part of gb whose "~{" is at an odd place
-    uint64_t text;           // outside GB mode, but for the bytes of "~}"
-    uint64_t escapes;        // the tildes that begin escapes in text
-    uint64_t units;          // the bytes of GB codes
+    uint64_t escapes;        // the tildes that begin escapes outside GB mode
     uint64_t last;           // 1 where an escape or unit begins at the last byte
 };
 
@@ -64,16 +61,8 @@ bool readHz(const unsigned char *p, const typename K::Block &b, bool gbMode,
     if ((escapes & ~K::equalEither(next, TILDE, SOFT_BREAK)) != 0)
         return false;
     // A unit at the last byte is a row where its run began at an odd place.
-    *h = HzBlock{tildes,
-                 opens,
-                 closes,
-                 gb,
-                 inGb,
-                 gbOdd,
-                 text,
-                 escapes,
-                 gb & ~(opens | opens << 1),
-                 (escapes | opens | closes | gbOdd) >> 63};
+    *h = HzBlock{tildes, opens, closes,  gb,
+                 inGb,   gbOdd, escapes, (escapes | opens | closes | gbOdd) >> 63};
     return true;
 }
 

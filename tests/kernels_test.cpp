@@ -285,6 +285,21 @@ void checkWholeBlockOperations()
             }
             ASSERT_EQ(outBytes.bytes[i], (unsigned char)want) << "mapAt<GbToSgb> at " << i << " of " << std::hex << at;
         }
+        // With the block one byte on, whose last byte is the byte past the
+        // block.
+        gbRaw.bytes[BLOCK] = (unsigned char)(0x21 + rng() % 94);
+        K::store(outBytes.bytes, K::template mapAt<GbToSgb>(gb, K::load(gbRaw.bytes + 1), at));
+        for (size_t i = 0; i < BLOCK; i++) {
+            int lead, trail, want = gbRaw.bytes[i];
+            if (at >> i & 1) {
+                gb2mac(gbRaw.bytes[i], gbRaw.bytes[i + 1], &lead, &trail);
+                want = lead;
+            } else if (i > 0 && (at >> (i - 1) & 1)) {
+                gb2mac(gbRaw.bytes[i - 1], gbRaw.bytes[i], &lead, &trail);
+                want = trail;
+            }
+            ASSERT_EQ(outBytes.bytes[i], (unsigned char)want) << "mapAt<GbToSgb> with after at " << i << " of " << std::hex << at;
+        }
 
         uint64_t prefix = 0, sum = 0;
         for (size_t i = 0; i < BLOCK; i++) {
@@ -308,7 +323,7 @@ void checkWholeBlockOperations()
         unsigned char keep[8], keep2[8];
         for (size_t i = 0; i < 8; i++) {
             keep[i] = (unsigned char)(rng() % 8);
-            keep2[i] = (unsigned char)(rng() % 8);
+            keep2[i] = (unsigned char)(8 + rng() % 8);
         }
         kernels::forEachPlace<8>([&](auto place) {
             unsigned char o[8];
@@ -323,7 +338,7 @@ void checkWholeBlockOperations()
             for (size_t i = 0; i < n; i++)
                 ASSERT_EQ(o[i], p[place + keep[i]]) << place;
             for (size_t i = 0; i < 8; i++)
-                ASSERT_EQ(o[n + i], p[place + 8 + keep2[i]]) << place;
+                ASSERT_EQ(o[n + i], p[place + keep2[i]]) << place;
         });
     }
 }
@@ -363,6 +378,7 @@ TEST(Kernels, CompactTableKeepsTheMarkedBytes)
         unsigned n = 0;
         for (unsigned i = 0; i < 8; i++) {
             if (bits >> i & 1) {
+                ASSERT_EQ(kernels::COMPACT.second[bits][n], 8 + i);
                 ASSERT_EQ(kernels::COMPACT.control[bits][n++], i);
             }
         }

@@ -229,9 +229,9 @@ struct Avx2 {
         {
             return V{_mm256_sub_epi8(a.v, b.v)};
         }
-        HZ_AVX2 static V half(V a)
+        HZ_AVX2 static V average(V a, V b)
         {
-            return V{_mm256_and_si256(_mm256_srli_epi16(a.v, 1), _mm256_set1_epi8(0x7F))};
+            return V{_mm256_avg_epu8(a.v, b.v)};
         }
         HZ_AVX2 static V twice(V a)
         {
@@ -257,26 +257,33 @@ struct Avx2 {
         }
     };
 
-    // Map on each half: its first bytes where isFirst, from the byte and the
-    // one after it, its second bytes where isSecond, from the byte before
-    // it and the byte.
-    template <class Map>
-    HZ_AVX2 static __m256i mapHalf(__m256i b, __m256i after, __m256i before, __m256i isFirst,
-                                   __m256i isSecond)
-    {
-        ByteLanes::V first, second, unused;
-        Map::template lanes<ByteLanes>({b}, {after}, &first, &unused);
-        Map::template lanes<ByteLanes>({before}, {b}, &unused, &second);
-        return _mm256_blendv_epi8(_mm256_blendv_epi8(b, second.v, isSecond), first.v, isFirst);
-    }
-
+    // Map once on the pairs that begin at every byte, the byte and the one
+    // after it; the second bytes then move one byte on, to where the second
+    // byte of each pair is.
     template <class Map>
     HZ_AVX2 static Block mapAt(const Block &b, uint64_t firsts)
     {
-        const Block after = next(b), before = previous(b), first = bytesOf(firsts),
-                    second = bytesOf(firsts << 1);
-        return Block{mapHalf<Map>(b.lo, after.lo, before.lo, first.lo, second.lo),
-                     mapHalf<Map>(b.hi, after.hi, before.hi, first.hi, second.hi)};
+        return mapAt<Map>(b, next(b), firsts);
+    }
+
+    // With the block one byte on at hand (a load), which saves the shuffles
+    // of next.
+    template <class Map>
+    HZ_AVX2 static Block mapAt(const Block &b, const Block &after, uint64_t firsts)
+    {
+        const Block isFirst = bytesOf(firsts);
+        ByteLanes::V firstLo, secondLo, firstHi, secondHi;
+        Map::template lanes<ByteLanes>({b.lo}, {after.lo}, &firstLo, &secondLo);
+        Map::template lanes<ByteLanes>({b.hi}, {after.hi}, &firstHi, &secondHi);
+        const Block first{firstLo.v, firstHi.v}, second{secondLo.v, secondHi.v};
+        // Byte i + 1 of b unless a pair begins at i: one byte on, byte i + 1
+        // is then the second byte of that pair or itself, but for byte 0,
+        // which is byte 0 of b.
+        const Block moved = previous(select(isFirst, second, after));
+        const __m256i firstByte = _mm256_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        return select(isFirst, first,
+                      Block{_mm256_blendv_epi8(moved.lo, b.lo, firstByte), moved.hi});
     }
 
     HZ_AVX2 static unsigned bitCount(uint64_t x)
@@ -333,7 +340,6 @@ struct Avx2 {
         __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(first));
         c = _mm_castps_si128(
             _mm_loadh_pi(_mm_castsi128_ps(c), reinterpret_cast<const __m64 *>(second)));
-        c = _mm_add_epi8(c, _mm_set_epi64x(0x0808080808080808, 0));
         __m128i r = _mm_shuffle_epi8(lane<AT>(v), c);
         _mm_storel_epi64(reinterpret_cast<__m128i *>(o), r);
         _mm_storeh_pi(reinterpret_cast<__m64 *>(o + n), _mm_castsi128_ps(r));

@@ -34,6 +34,11 @@
 //   Block clearHigh(b)           every byte with its high bit cleared
 //   Block setHighAt(b, at)       the bytes at the bits of at with it set
 //   Block putAt(b, at, c)        the bytes at the bits of at replaced by c
+//   Block mapAt<Map>(b, after, firsts)
+//                                the same with the second byte of each pair
+//                                from after, the block one byte on (its last
+//                                byte the byte past b): byte i + 1 of b but
+//                                at the end
 //   Block mapAt<Map>(b, firsts)  byte i becomes the first byte that Map
 //                                gives for the pair (b[i], b[i + 1]) where
 //                                bit i of firsts is set (0 after the last
@@ -49,8 +54,9 @@
 //   void compact<AT>(o, v, c)    writes 8 bytes at o: byte i is byte AT +
 //                                c[i] of v (AT a multiple of 8, c[i] 0..7)
 //   void compactPair<AT>(o, v, c, d, n)
-//                                compact<AT>(o, v, c), then compact<AT + 8>(o
-//                                + n, v, d) (AT a multiple of 16, n <= 8)
+//                                compact<AT>(o, v, c), then at o + n the 8
+//                                bytes AT + d[i] of v (AT a multiple of 16,
+//                                d[i] 8..15, n <= 8)
 //
 // Portable is plain C++ and runs everywhere; Sse2 (x86-64) and Neon
 // (aarch64) exist where the compiler targets them and HZ_SIMD is not 0, and
@@ -179,9 +185,12 @@ inline void forEachPlace(F f)
 }
 
 // For each set of 8 bits, the places of the set bits from the lowest: the
-// control of compact that keeps the bytes of a group of 8 at those bits.
+// control of compact that keeps the bytes of a group of 8 at those bits;
+// and the same places counted from the group before, 8 more, for the
+// second group of compactPair.
 struct CompactTable {
     unsigned char control[256][8];
+    unsigned char second[256][8];
 };
 
 constexpr CompactTable makeCompactTable()
@@ -190,8 +199,10 @@ constexpr CompactTable makeCompactTable()
     for (unsigned bits = 0; bits < 256; bits++) {
         unsigned n = 0;
         for (unsigned i = 0; i < 8; i++)
-            if (bits >> i & 1)
-                t.control[bits][n++] = (unsigned char)i;
+            if (bits >> i & 1) {
+                t.control[bits][n] = (unsigned char)i;
+                t.second[bits][n++] = (unsigned char)(8 + i);
+            }
     }
     return t;
 }

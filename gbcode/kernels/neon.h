@@ -73,9 +73,9 @@ struct Neon {
     {
         return vsubq_u8(a, b);
     }
-    static uint8x16_t half(uint8x16_t a)
+    static uint8x16_t average(uint8x16_t a, uint8x16_t b)
     {
-        return vshrq_n_u8(a, 1);
+        return vrhaddq_u8(a, b);
     }
     static uint8x16_t twice(uint8x16_t a)
     {

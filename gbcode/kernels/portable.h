@@ -162,14 +162,23 @@ struct Portable {
     template <class Map>
     static Block mapAt(const Block &k, uint64_t firsts)
     {
+        Block after{};
+        for (size_t i = 0; i + 1 < BLOCK; i++)
+            after.b[i] = k.b[i + 1];
+        return mapAt<Map>(k, after, firsts);
+    }
+
+    template <class Map>
+    static Block mapAt(const Block &k, const Block &after, uint64_t firsts)
+    {
         Block o = k;
         for (size_t i = 0; i < BLOCK; i++) {
             int first, second;
             if (firsts >> i & 1) {
-                Map::one(k.b[i], i + 1 < BLOCK ? k.b[i + 1] : 0, &first, &second);
+                Map::one(k.b[i], after.b[i], &first, &second);
                 o.b[i] = (unsigned char)first;
             } else if (i > 0 && (firsts >> (i - 1) & 1)) {
-                Map::one(k.b[i - 1], k.b[i], &first, &second);
+                Map::one(k.b[i - 1], after.b[i - 1], &first, &second);
                 o.b[i] = (unsigned char)second;
             }
         }
@@ -208,7 +217,8 @@ struct Portable {
                             const unsigned char *second, size_t n)
     {
         compact<AT>(o, v, first);
-        compact<AT + 8>(o + n, v, second);
+        for (size_t i = 0; i < 8; i++)
+            o[n + i] = v.b[AT + second[i]];
     }
 };
 

@@ -80,9 +80,12 @@ struct Sse2 {
     {
         return _mm_sub_epi16(a, b);
     }
-    static __m128i half(__m128i a)
+    // The sum of two lanes fits in one. (pavgw gives the same, but the
+    // decoders' loop of runs then compiles to 3% more instructions for
+    // 8-bit GB.)
+    static __m128i average(__m128i a, __m128i b)
     {
-        return _mm_srli_epi16(a, 1);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a, b), splat(1)), 1);
     }
     static __m128i twice(__m128i a)
     {
