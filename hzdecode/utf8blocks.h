@@ -140,7 +140,7 @@ template <class K>
 struct Utf8WholeBlocks {
     typename K::Range gbBytes;
     bool state;   // GB mode
-    bool sparse;  // whether the block refused had few GB codes
+    bool sparse;  // whether the block refused is one for the loop of runs
 
     // Takes the block at p when it reads without a message, has many GB
     // codes and each of them has a character, else refuses it (the loop of
@@ -170,15 +170,20 @@ struct Utf8WholeBlocks {
         else
 #endif
             n = writeItems(p, keep, codes, o, &missing);
-        if (missing)
+        if (missing) {
+            // Codes without a character come in numbers (text of another
+            // character set), and the loop of runs writes them.
+            sparse = true;
             return false;
+        }
         p += kernels::BLOCK - h.last;
         o += n;
         state = (h.last ? h.inGb : h.gb) >> 63;
         return true;
     }
 
-    // Whether it refused a block for having few GB codes.
+    // Whether it refused a block for having few GB codes, or codes without
+    // a character.
     static bool run(bool *gbMode, ByteIn *in, ByteOut *out)
     {
         Utf8WholeBlocks w = {K::range(GB_FIRST, GB_LAST), *gbMode, false};
@@ -190,8 +195,8 @@ struct Utf8WholeBlocks {
 
 // Runs the whole blocks of hzdec-utf8 without -n, which the loop of runs
 // takes (a line feed there is written as another byte). Where GB codes are
-// few, the loop of runs is faster, and the whole blocks would pay for
-// reading each block twice: after a block with few codes they wait for
+// few, or lack characters, the loop of runs is faster, and the whole blocks
+// would pay for reading each block twice: after such a block they wait for
 // *wait calls.
 template <class K>
 void runUtf8WholeBlocks(bool *gbMode, ByteIn *in, ByteOut *out, unsigned *wait)
