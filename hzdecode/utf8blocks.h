@@ -16,10 +16,9 @@
 namespace hzdecode {
 
 // Blocks with fewer GB codes than UTF8_CODES go to the loop of runs, which
-// is faster on them, and after such blocks the whole blocks wait for up to
-// UTF8_WAIT_MOST blocks (Utf8Pace): in text with few codes they would read
-// most blocks twice.
-const unsigned UTF8_CODES = 8, UTF8_WAIT_MOST = 63;
+// is faster on them, and after one of them the whole blocks wait for
+// UTF8_WAIT calls: in text with few codes they would read most blocks twice.
+const unsigned UTF8_CODES = 16, UTF8_WAIT = 64;
 
 // A block gives at most 96 bytes (a code of 2 bytes gives at most 3 of
 // UTF-8), and the writes of its last slots reach 16 bytes further.
@@ -194,33 +193,18 @@ struct Utf8WholeBlocks {
     }
 };
 
-// When the whole blocks of hzdec-utf8 next run: after a block refused for
-// few codes, or codes without a character, the loop of runs takes the next
-// wait blocks, 1, 3, 7... up to 63 while such refusals follow one another
-// with few whole blocks between them.
-struct Utf8Pace {
-    unsigned wait, refusals;
-};
-
 // Runs the whole blocks of hzdec-utf8 without -n, which the loop of runs
 // takes (a line feed there is written as another byte). Where GB codes are
 // few, or lack characters, the loop of runs is faster, and the whole blocks
-// would read each block twice.
+// would pay for reading each block twice: after such a block they wait for
+// *wait calls.
 template <class K>
-void runUtf8WholeBlocks(bool *gbMode, ByteIn *in, ByteOut *out, Utf8Pace *pace)
+void runUtf8WholeBlocks(bool *gbMode, ByteIn *in, ByteOut *out, unsigned *wait)
 {
-    if (pace->wait > 0) {
-        pace->wait--;
-        return;
-    }
-    const size_t before = in->pos;
-    if (!kernels::Apart<K>::template run<Utf8WholeBlocks<K>>(gbMode, in, out))
-        return;
-    if (in->pos - before >= UTF8_WAIT_MOST * kernels::BLOCK)
-        pace->refusals = 0;
-    if ((1u << pace->refusals) <= UTF8_WAIT_MOST)
-        pace->refusals++;
-    pace->wait = (1u << pace->refusals) - 1;
+    if (*wait > 0)
+        --*wait;
+    else if (kernels::Apart<K>::template run<Utf8WholeBlocks<K>>(gbMode, in, out))
+        *wait = UTF8_WAIT;
 }
 
 }  // namespace hzdecode
