@@ -113,13 +113,12 @@ void decodeBlocks(bool *gbModeFlag, ByteIn *in, ByteOut *out)
     const bool lfToCr = LF2CR != 0;
     const BlockMapping mapping = encoding->blocks;
     bool gbMode = *gbModeFlag;
-    [[maybe_unused]] unsigned utf8Wait = 0;
     while (inLeft(in) >= 2 * BLOCK) {
         if constexpr (K::WHOLE_BLOCKS && !utf8)
             runWholeBlocks<K>(&gbMode, in, out, mapping == HIGH_BIT, lfToCr);
         if constexpr (K::WHOLE_BLOCKS && utf8)
             if (!lfToCr)
-                runUtf8WholeBlocks<K>(&gbMode, in, out, &utf8Wait);
+                runUtf8WholeBlocks<K>(&gbMode, in, out);
         if (inLeft(in) < 2 * BLOCK || outRoom(out) < OUT_ROOM)
             break;
         const size_t base = in->pos;

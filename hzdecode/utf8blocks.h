@@ -193,18 +193,26 @@ struct Utf8WholeBlocks {
     }
 };
 
+// The blocks that the loop of runs takes before the whole blocks of
+// hzdec-utf8 run again. A global, as the block loop hands over to the step
+// and starts afresh more often than the wait ends (on real text about once
+// in ten blocks); it holds nothing that changes what is written, so a
+// program that runs the filter again (the tests) only starts its whole
+// blocks elsewhere.
+inline unsigned utf8Wait;
+
 // Runs the whole blocks of hzdec-utf8 without -n, which the loop of runs
 // takes (a line feed there is written as another byte). Where GB codes are
 // few, or lack characters, the loop of runs is faster, and the whole blocks
 // would pay for reading each block twice: after such a block they wait for
-// *wait calls.
+// UTF8_WAIT blocks.
 template <class K>
-void runUtf8WholeBlocks(bool *gbMode, ByteIn *in, ByteOut *out, unsigned *wait)
+void runUtf8WholeBlocks(bool *gbMode, ByteIn *in, ByteOut *out)
 {
-    if (*wait > 0)
-        --*wait;
+    if (utf8Wait > 0)
+        utf8Wait--;
     else if (kernels::Apart<K>::template run<Utf8WholeBlocks<K>>(gbMode, in, out))
-        *wait = UTF8_WAIT;
+        utf8Wait = UTF8_WAIT;
 }
 
 }  // namespace hzdecode
