@@ -83,7 +83,6 @@ HZ_AVX2 inline size_t writeSlots(const unsigned char *p, uint64_t keep, uint64_t
     // The AND of the codes' entries: the top byte, the length, is 2 or 3,
     // and 0 for a code without a character, which clears bit 25.
     uint32_t lengths = ~(uint32_t)0;
-    uint64_t threes = 0;
     const Utf8Bytes *const utf8 = unicodeTables.utf8;
     for (uint64_t left = codes; left != 0; left &= left - 1) {
         const unsigned i = kernels::lowestBit(left);
@@ -91,17 +90,18 @@ HZ_AVX2 inline size_t writeSlots(const unsigned char *p, uint64_t keep, uint64_t
         memcpy(&entry, &utf8[p[i] << 7 | p[i + 1]], sizeof entry);
         slots[i] = entry;
         lengths &= entry;
-        threes |= (uint64_t)(entry >> 24 & 1) << i;
     }
-    // The low and high bits of the number of bytes of each slot: 1 for
-    // text, 2 or 3 for a code.
-    const uint64_t low = keep | threes, high = codes;
     *missing = (lengths >> 25 & 1) == 0;
     unsigned char *w = o;
     for (unsigned at = 0; at < kernels::BLOCK; at += 8) {
         const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i *>(slots + at));
-        const unsigned first = (unsigned)((low >> at & 15) | (high >> at & 15) << 4),
-                       second = (unsigned)((low >> (at + 4) & 15) | (high >> (at + 4) & 15) << 4);
+        // The low bits of the slots' numbers of bytes, read from the slots
+        // (1 for text, 2 or 3 for a code), and the high ones, set for codes
+        // alone.
+        const unsigned low = (unsigned)_mm256_movemask_ps(
+                           _mm256_castsi256_ps(_mm256_slli_epi32(v, 7))),
+                       high = (unsigned)(codes >> at & 0xFF);
+        const unsigned first = (low & 15) | (high & 15) << 4, second = low >> 4 | (high & 0xF0);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(w),
                          _mm_shuffle_epi8(_mm256_castsi256_si128(v),
                                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(
