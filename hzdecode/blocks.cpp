@@ -12,6 +12,7 @@
 
 #include "hzblock.h"
 #include "kernels/wholeblocks.h"
+#include "utf8blocks.h"
 
 namespace hzdecode {
 
@@ -118,6 +119,9 @@ void decodeBlocks(bool *gbModeFlag, ByteIn *in, ByteOut *out)
     while (inLeft(in) >= 2 * BLOCK) {
         if constexpr (K::WHOLE_BLOCKS && !utf8)
             runWholeBlocks<K>(&gbMode, in, out, mapping == HIGH_BIT, lfToCr);
+        if constexpr (K::WHOLE_BLOCKS && utf8)
+            if (!lfToCr)
+                runUtf8WholeBlocks<K>(&gbMode, in, out);
         if (inLeft(in) < 2 * BLOCK || outRoom(out) < OUT_ROOM)
             break;
         const size_t base = in->pos;

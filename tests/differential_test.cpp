@@ -478,6 +478,36 @@ TEST(Differential, TildeCellsInGbRuns)
     }
 }
 
+// HZ dense with GB codes that have a character (of two bytes in UTF-8 and
+// of three), in runs of every length up to 70 between short pieces of text,
+// escapes and line ends, and now and then a code without one, at every
+// place of a run: the blocks that hzdec-utf8 writes whole.
+TEST(Differential, DenseGbRunsToUtf8)
+{
+    std::vector<std::pair<int, int>> codes;
+    for (int row = 0x21; row <= 0x7E; row++)
+        for (int cell = 0x21; cell <= 0x7E; cell++)
+            if (gb2utf8(row, cell).length != 0)
+                codes.push_back({row, cell});
+    static const char *const between[] = {"", "a", "~~", "~\n", "\n", "xy~~z~\n", "~~~~", "b\n"};
+    std::string hz;
+    size_t turn = 0;
+    for (int length = 1; length <= 70; length++) {
+        for (int bad = -1; bad < length; bad += 11) {
+            hz += "~{";
+            for (int k = 0; k < length; k++, turn += 97) {
+                const auto &c = codes[turn % codes.size()];
+                putByteIn(hz, k == bad ? 0x2A + k % 6 : c.first);
+                putByteIn(hz, c.second);
+            }
+            hz += "~}";
+            hz += between[(length + bad + 1) % 8];
+        }
+    }
+    expectSame(HZDEC_UTF8, {}, hz);
+    expectSame(HZDEC_UTF8, {"-n"}, hz);
+}
+
 // Runs of one byte that the block loops take a run at a time (tildes,
 // carriage returns under -n, line feeds; for the decoders "~~" and line
 // feeds under -n) of every length up to past a block, starting at every
