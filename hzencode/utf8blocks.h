@@ -14,10 +14,10 @@ namespace hzencode {
 
 namespace {
 
-// Blocks with characters but fewer than UTF8_CHARS of them go to the loop
-// of runs, which is faster on them, and after one of them the whole blocks
-// wait for UTF8_WAIT calls: in text with few characters they would read
-// most blocks twice.
+// Blocks with fewer than UTF8_CHARS characters (text alone among them) go
+// to the loop of runs, which is faster on them, and after one of them the
+// whole blocks wait for UTF8_WAIT calls: in text with few characters they
+// would read most blocks twice.
 const unsigned UTF8_CHARS = 8, UTF8_WAIT = 64;
 
 // The room of a block: hzenc-dos's, as the 8-bit GB of a block of UTF-8 is
@@ -35,8 +35,7 @@ struct Utf8WholeBlocks {
     bool sparse;  // whether a block was refused for few characters
 
     // A block made ready: where it starts, the number of its bytes taken
-    // (0 when it is not whole, 64 for text alone, which is written from the
-    // input as it is) and of the bytes of its 8-bit GB.
+    // (0 when it is refused) and of the bytes of its 8-bit GB.
     struct Ready {
         const unsigned char *from;
         size_t end, n;
@@ -54,11 +53,6 @@ struct Utf8WholeBlocks {
         r.sparse = false;
         const typename K::Block b = K::load(p);
         const uint64_t high = K::high(b);
-        if (high == 0) {
-            r.end = BLOCK;
-            r.n = 0;
-            return;
-        }
         // Each lead E0..EF must be followed by two continuation bytes
         // 80..BF and every other high byte must be one of those; the lead of
         // a character cut by the block's end waits for the next block.
@@ -89,27 +83,29 @@ struct Utf8WholeBlocks {
         const bool lastHigh = high >> kernels::highestBit(keep) & 1;
         memset(r.dos + n, lastHigh ? 0xA1 : 'a', 2 * BLOCK);
         // A code of 0 is a character without one (or an overlong form or a
-        // surrogate), and the block goes to the loop of runs.
+        // surrogate): it gives bytes 0x80, which hzenc-dos's whole block
+        // refuses, and the block goes to the loop of runs.
         const UnicodeTables &t = unicodeTables;
-        unsigned found = 1;
         size_t k = 0;
         for (uint64_t left = whole; left != 0; left &= left - 1, k++) {
             const size_t i = kernels::lowestBit(left);
             // Its three bytes alone: a character at the end of the block
             // that follows the one being written may end with the input.
-            const unsigned group = t.groupOf3[(p[i + 1] & 0x3F) << 8 | (p[i] & 0x0F)];
+            uint16_t first;
+            memcpy(&first, p + i, sizeof first);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            first = (uint16_t)(first >> 8 | first << 8);
+#endif
+            const unsigned group = t.groupOf3[first & 0x3F0F];
             // The two bytes as one word, whose high bits are set by one OR
             // whatever the order of its bytes.
             uint16_t code;
             memcpy(&code, t.gbOf3[group + (p[i + 2] & 0x3F)], sizeof code);
-            found &= (unsigned)(code != 0);
             code |= 0x8080;
             memcpy(r.dos + i - k, &code, sizeof code);
         }
-        if (found != 0) {
-            r.end = end;
-            r.n = n;
-        }
+        r.end = end;
+        r.n = n;
     }
 
     bool convert(const unsigned char *&p, unsigned char *&o)
@@ -124,17 +120,12 @@ struct Utf8WholeBlocks {
         current ^= 1;
         prepare(p + r->end, ready[current]);
         gb.state = state;
-        if (r->n == 0) {
-            if (!gb.convert(p, o))
-                return false;
-        } else {
-            const unsigned char *q = r->dos;
-            unsigned char *w = o;
-            if (!gb.convert(q, w))
-                return false;
-            o = w - ((size_t)(q - r->dos) - r->n);
-            p += r->end;
-        }
+        const unsigned char *q = r->dos;
+        unsigned char *w = o;
+        if (!gb.convert(q, w))
+            return false;
+        o = w - ((size_t)(q - r->dos) - r->n);
+        p += r->end;
         state = gb.state;
         return true;
     }
