@@ -295,6 +295,16 @@ void runWholeBlocks(Encoder *e, ByteIn *in, ByteOut *out, const PairEncoding &en
                                                                         closeTrail);
 }
 
+}  // namespace
+
+}  // namespace hzencode
+
+#include "utf8blocks.h"
+
+namespace hzencode {
+
+namespace {
+
 // Whether a UTF-8 character with a GB code starts at p.
 inline bool startsUtf8Char(const unsigned char *p)
 {
@@ -374,6 +384,13 @@ void encodeBlocks(Encoder *e, ByteIn *in, ByteOut *out)
                 else
                     runWholeBlocks<K, SGB_ARITHMETIC>(e, in, out, pairs, closeLead, closeTrail,
                                                       crToLf);
+                if (inLeft(in) < 2 * BLOCK || outRoom(out) < OUT_ROOM)
+                    break;
+            }
+        }
+        if constexpr (K::WHOLE_BLOCKS && utf8) {
+            if (!lineControl) {
+                runUtf8WholeBlocks<K>(e, in, out, crToLf);
                 if (inLeft(in) < 2 * BLOCK || outRoom(out) < OUT_ROOM)
                     break;
             }

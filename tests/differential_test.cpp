@@ -508,6 +508,36 @@ TEST(Differential, DenseGbRunsToUtf8)
     expectSame(HZDEC_UTF8, {"-n"}, hz);
 }
 
+// UTF-8 dense with characters of three bytes, in runs of every length up to
+// 70 between short pieces of text, tildes, carriage returns and line ends,
+// and now and then at every place of a run something that hzenc-utf8's
+// whole blocks must leave to the loop of runs: a character without a GB
+// code, a stray continuation byte, an overlong form, a surrogate, a
+// character of two bytes, a sequence cut short. The runs' lengths put
+// characters across the edges of the blocks at every place.
+TEST(Differential, DenseUtf8Runs)
+{
+    std::vector<std::string> chars;
+    for (int row = 0x21; row <= 0x7E; row++)
+        for (int cell = 0x21; cell <= 0x7E; cell++)
+            if (gb2utf8(row, cell).length == 3)
+                chars.push_back(std::string(reinterpret_cast<const char *>(gb2utf8(row, cell).bytes), 3));
+    static const char *const between[] = {"", "a", "~", "\r\n", "\n", "xy~~z\n", "~~~~", "b "};
+    static const char *const odd[] = {"\xE2\x82\xAC", "\x80", "\xE0\x80\xAF", "\xED\xA0\x80",
+                                      "\xC3\xA9",     "\xE5\x95", "\xFF",         "\xEF\xBB\xBF"};
+    std::string utf8;
+    size_t turn = 0;
+    for (int length = 1; length <= 70; length++) {
+        for (int bad = -1; bad < length; bad += 11) {
+            for (int k = 0; k < length; k++, turn += 97)
+                utf8 += k == bad ? odd[(turn / 97) % 8] : chars[turn % chars.size()];
+            utf8 += between[(length + bad + 1) % 8];
+        }
+    }
+    expectSame(HZENC_UTF8, {}, utf8);
+    expectSame(HZENC_UTF8, {"-n"}, utf8);
+}
+
 // Runs of one byte that the block loops take a run at a time (tildes,
 // carriage returns under -n, line feeds; for the decoders "~~" and line
 // feeds under -n) of every length up to past a block, starting at every
