@@ -15,9 +15,10 @@ namespace hzencode {
 namespace {
 
 // Blocks with fewer than UTF8_CHARS characters (text alone among them) go
-// to the loop of runs, which is faster on them, and after one of them the
-// whole blocks wait for UTF8_WAIT calls: in text with few characters they
-// would read most blocks twice.
+// to the loop of runs, which is faster on them, and so do blocks with
+// anything the loop of runs writes a message for. After any such block the
+// whole blocks wait for UTF8_WAIT calls: in text with few characters, or
+// a flood of bytes without a character, they would read most blocks twice.
 const unsigned UTF8_CHARS = 8, UTF8_WAIT = 64;
 
 // The room of a block: hzenc-dos's, as the 8-bit GB of a block of UTF-8 is
@@ -31,15 +32,14 @@ template <class K, bool CR_TO_LF>
 struct Utf8WholeBlocks {
     WholeBlocks<K, HIGH_BIT, CR_TO_LF> gb;  // hzenc-dos's whole block
     typename K::Range leadRange, nextRange;
-    bool state;   // GB mode
-    bool sparse;  // whether a block was refused for few characters
+    bool state;    // GB mode
+    bool refused;  // whether a block was refused
 
     // A block made ready: where it starts, the number of its bytes taken
     // (0 when it is refused) and of the bytes of its 8-bit GB.
     struct Ready {
         const unsigned char *from;
         size_t end, n;
-        bool sparse;
         alignas(64) unsigned char dos[3 * BLOCK];
     };
     Ready ready[2];
@@ -50,7 +50,6 @@ struct Utf8WholeBlocks {
     {
         r.from = p;
         r.end = 0;
-        r.sparse = false;
         const typename K::Block b = K::load(p);
         const uint64_t high = K::high(b);
         // Each lead E0..EF must be followed by two continuation bytes
@@ -63,10 +62,8 @@ struct Utf8WholeBlocks {
         const uint64_t cut = leads >> 62;
         const size_t end = cut == 0 ? BLOCK : cut & 1 ? BLOCK - 2 : BLOCK - 1;
         const uint64_t whole = leads & kernels::lowBits(end);
-        if (K::bitCount(whole) < UTF8_CHARS) {
-            r.sparse = true;
+        if (K::bitCount(whole) < UTF8_CHARS)
             return;
-        }
 
         // The block as 8-bit GB: the bytes but the third of each character,
         // then each character's code with the high bits set in place of
@@ -114,7 +111,7 @@ struct Utf8WholeBlocks {
         if (r->from != p)
             prepare(p, *r);
         if (r->end == 0) {
-            sparse = r->sparse;
+            refused = true;
             return false;
         }
         current ^= 1;
@@ -122,15 +119,17 @@ struct Utf8WholeBlocks {
         gb.state = state;
         const unsigned char *q = r->dos;
         unsigned char *w = o;
-        if (!gb.convert(q, w))
+        if (!gb.convert(q, w)) {
+            refused = true;
             return false;
+        }
         o = w - ((size_t)(q - r->dos) - r->n);
         p += r->end;
         state = gb.state;
         return true;
     }
 
-    // Whether it refused a block for having few characters.
+    // Whether it refused a block.
     static bool run(Encoder *e, ByteIn *in, ByteOut *out)
     {
         const PairEncoding &pairs = dosEncoding.pairs;
@@ -147,7 +146,7 @@ struct Utf8WholeBlocks {
                              0};
         kernels::wholeBlocks<UTF8_WHOLE_ROOM>(in, out, u);
         e->gbMode = u.state;
-        return u.sparse;
+        return u.refused;
     }
 };
 
@@ -164,11 +163,11 @@ void runUtf8WholeBlocks(Encoder *e, ByteIn *in, ByteOut *out, bool crToLf)
         utf8Wait--;
         return;
     }
-    const bool sparse = crToLf
-                            ? kernels::Apart<K>::template run<Utf8WholeBlocks<K, true>>(e, in, out)
-                            : kernels::Apart<K>::template run<Utf8WholeBlocks<K, false>>(e, in,
-                                                                                         out);
-    if (sparse)
+    const bool refused = crToLf
+                             ? kernels::Apart<K>::template run<Utf8WholeBlocks<K, true>>(e, in, out)
+                             : kernels::Apart<K>::template run<Utf8WholeBlocks<K, false>>(e, in,
+                                                                                          out);
+    if (refused)
         utf8Wait = UTF8_WAIT;
 }
 
