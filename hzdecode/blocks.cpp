@@ -60,9 +60,7 @@ struct WholeBlocks {
         if constexpr (MAPPING == HIGH_BIT)
             v = K::setHighAt(b, h.gb);
         else
-            v = K::template mapAt<GbToSgb>(b, K::load(p + 1),
-                                           ((h.gb ^ h.gbOdd) & kernels::EVEN_BITS) |
-                                               (h.gbOdd & ~kernels::EVEN_BITS));
+            v = K::template mapAt<GbToSgb>(b, K::load(p + 1), rowPlaces(h));
         if constexpr (LF_TO_CR)
             v = K::putAt(v, K::equal(b, '\n') & keep, '\r');
         size_t n = 0;

@@ -28,6 +28,13 @@ struct HzBlock {
     uint64_t last;           // 1 where an escape or unit begins at the last byte
 };
 
+// The first bytes of the units, the rows, and the tildes of "~{": the
+// bytes of GB mode at the parity of their run's "~{".
+inline uint64_t rowPlaces(const HzBlock &h)
+{
+    return ((h.gb ^ h.gbOdd) & kernels::EVEN_BITS) | (h.gbOdd & ~kernels::EVEN_BITS);
+}
+
 // Reads the block b at p (with a byte after it), whose first byte begins
 // an escape, a unit or text, in GB mode or not. Returns false for a block
 // that does not read without a message. gbBytes is the range of GB bytes.

@@ -153,15 +153,11 @@ struct Utf8WholeBlocks {
         const uint64_t end = ~(h.last << 63);
         // The text bytes to keep: of "~~" the second tilde, of "~\n" nothing.
         const uint64_t softBreaks = h.escapes & ~(h.tildes >> 1);
-        // Text is outside GB mode but for the bytes of "~}"; the units are
-        // the bytes of GB mode but for those of "~{".
-        const uint64_t text = ~h.gb & ~(h.closes | h.closes << 1);
-        const uint64_t units = h.gb & ~(h.opens | h.opens << 1);
-        const uint64_t keep = text & ~h.escapes & ~(softBreaks << 1) & end;
-        // The first byte of each GB code: units go in pairs from the "~{".
-        const uint64_t codes = units & end &
-                               ((h.gb & ~h.gbOdd & kernels::EVEN_BITS) |
-                                (h.gbOdd & ~kernels::EVEN_BITS));
+        // Text is outside GB mode but for the bytes of "~}".
+        const uint64_t keep = ~(h.gb | h.closes | h.closes << 1 | h.escapes | softBreaks << 1) &
+                              end;
+        // The first byte of each GB code.
+        const uint64_t codes = rowPlaces(h) & ~h.opens & end;
         if (K::bitCount(codes) < UTF8_CODES) {
             sparse = true;
             return false;
@@ -197,13 +193,9 @@ struct Utf8WholeBlocks {
     }
 };
 
-// The blocks that the loop of runs takes before the whole blocks of
-// hzdec-utf8 run again. A global, as the block loop hands over to the step
-// and starts afresh more often than the wait ends (on real text about once
-// in ten blocks); it holds nothing that changes what is written, so a
-// program that runs the filter again (the tests) only starts its whole
-// blocks elsewhere.
-inline unsigned utf8Wait;
+// The wait of hzdec-utf8's whole blocks (on real text the block loop hands
+// over to the step about once in ten blocks).
+inline kernels::Backoff<UTF8_WAIT> utf8Backoff;
 
 // Runs the whole blocks of hzdec-utf8 without -n, which the loop of runs
 // takes (a line feed there is written as another byte). Where GB codes are
@@ -213,10 +205,8 @@ inline unsigned utf8Wait;
 template <class K>
 void runUtf8WholeBlocks(bool *gbMode, ByteIn *in, ByteOut *out)
 {
-    if (utf8Wait > 0)
-        utf8Wait--;
-    else if (kernels::Apart<K>::template run<Utf8WholeBlocks<K>>(gbMode, in, out))
-        utf8Wait = UTF8_WAIT;
+    utf8Backoff.run(
+        [&] { return kernels::Apart<K>::template run<Utf8WholeBlocks<K>>(gbMode, in, out); });
 }
 
 }  // namespace hzdecode

@@ -150,25 +150,16 @@ struct Utf8WholeBlocks {
     }
 };
 
-// The blocks that the loop of runs takes before the whole blocks of
-// hzenc-utf8 run again. A global, as the block loop hands over to the step
-// and starts afresh more often than the wait ends; it holds nothing that
-// changes what is written.
-inline unsigned utf8Wait;
+// The wait of hzenc-utf8's whole blocks.
+kernels::Backoff<UTF8_WAIT> utf8Backoff;
 
 template <class K>
 void runUtf8WholeBlocks(Encoder *e, ByteIn *in, ByteOut *out, bool crToLf)
 {
-    if (utf8Wait > 0) {
-        utf8Wait--;
-        return;
-    }
-    const bool refused = crToLf
-                             ? kernels::Apart<K>::template run<Utf8WholeBlocks<K, true>>(e, in, out)
-                             : kernels::Apart<K>::template run<Utf8WholeBlocks<K, false>>(e, in,
-                                                                                          out);
-    if (refused)
-        utf8Wait = UTF8_WAIT;
+    utf8Backoff.run([&] {
+        return crToLf ? kernels::Apart<K>::template run<Utf8WholeBlocks<K, true>>(e, in, out)
+                      : kernels::Apart<K>::template run<Utf8WholeBlocks<K, false>>(e, in, out);
+    });
 }
 
 }  // namespace

@@ -53,6 +53,27 @@ void wholeBlocks(ByteIn *in, ByteOut *out, F &f)
     }
 }
 
+// A whole-block path that pays only where most blocks are its own: after
+// it refuses a block, the next WAIT calls leave the blocks to the loop of
+// runs, which would otherwise read most blocks twice. run(f) calls f, which
+// returns whether it refused a block, unless the wait is on. A filter keeps
+// one as a global, as its block loop hands over to the step and starts
+// afresh more often than the wait ends; it holds nothing that changes what
+// is written.
+template <unsigned WAIT>
+struct Backoff {
+    unsigned wait;
+
+    template <class F>
+    void run(F f)
+    {
+        if (wait > 0)
+            wait--;
+        else if (f())
+            wait = WAIT;
+    }
+};
+
 }  // namespace kernels
 
 #endif
